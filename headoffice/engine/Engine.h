@@ -1,0 +1,79 @@
+#pragma once
+
+// The head-office stand-in's statement engine: one Session per client connection,
+// running the Oracle statements the console sends against SQLite files (head
+// office's tables in one file, one file per database link), with Oracle's meaning.
+//
+// This header is the contract between the engine and the network server that
+// wraps it; the server never looks inside a statement.
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+namespace headoffice {
+
+// An error in Oracle's form. text() gives "ORA-01017: invalid username/password; logon denied".
+// Code 1 is reserved for "connection lost", which the console treats as fatal.
+struct OraError
+{
+    int code = 0;
+    QString message;
+
+    QString text() const
+    {
+        return QStringLiteral("ORA-%1: %2").arg(code, 5, 10, QLatin1Char('0')).arg(message);
+    }
+};
+
+// A bind by name (":NAME" in the statement, name given without the colon, any case).
+// A null QVariant is SQL NULL. Out binds receive their value after a PL/SQL block.
+struct Bind
+{
+    QString name;
+    QVariant value;
+    bool out = false;
+};
+
+struct ExecResult
+{
+    QStringList columns;       // upper case; duplicates kept in order
+    QList<QVariantList> rows;  // every row; values: null, qlonglong, double, QString, QDateTime
+    qint64 rowsAffected = -1;  // for INSERT/UPDATE/DELETE; -1 for queries
+    QList<Bind> outBinds;      // values of the out binds, after a PL/SQL block
+};
+
+struct StoreConfig
+{
+    QString mainDatabase;            // SQLite file with head office's tables
+    QMap<QString, QString> links;    // database link name (upper case) -> SQLite file
+};
+
+class Session
+{
+public:
+    explicit Session(const StoreConfig& config); // throws OraError
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Runs one statement. Outside an explicit transaction it commits by itself;
+    // inside one, its effects (on head office and over every link) wait for
+    // commit() or vanish with rollback(). Throws OraError.
+    ExecResult execute(const QString& sql, const QList<Bind>& binds = {});
+
+    void begin();    // throws OraError when a transaction is already open
+    void commit();   // no-op without a transaction
+    void rollback(); // no-op without a transaction
+    bool inTransaction() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace headoffice

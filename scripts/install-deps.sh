@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian package the console, its stand-ins and its tests need.
+# Idempotent: packages already present are left alone, and apt is only asked
+# when something is missing.
+set -euo pipefail
+
+PACKAGES=(
+  g++ cmake make pkg-config
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  libqt6sql6-ibase libqt6sql6-sqlite
+  firebird3.0-server firebird3.0-utils firebird-dev
+  libsodium-dev libmspack-dev gcab
+  libsqlite3-dev
+  xvfb xauth fonts-nanum
+  procps iproute2
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "installing: ${missing[*]}"
+$SUDO apt-get update -qq
+# The Firebird package asks for a SYSDBA password; unattended, it generates one
+# and keeps it in /etc/firebird/3.0/SYSDBA.password, which the scripts read.
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
