@@ -1,0 +1,47 @@
+// The ten-minute auto-close of the main window.
+#include "app/U_Main.h"
+
+#include "support/AwayTimer.h"
+
+#include <QLabel>
+
+namespace {
+constexpr int CheckIntervalMs = 60000;
+constexpr int IdleLimitMs = 600000;
+} // namespace
+
+void TfmTallyraAuthService::SetAutoClose(bool active)
+{
+    AutoSleep->setMonitorInterval(CheckIntervalMs);
+    AutoSleep->setSleepInterval(IdleLimitMs);
+    AutoSleep->setActive(active);
+    if (active) {
+        ShowAutoCloseTime(true);
+    }
+}
+
+void TfmTallyraAuthService::ShowAutoCloseTime(bool full)
+{
+    try {
+        const qint64 limit = AutoSleep->SleepInterval();
+        qint64 seconds = full ? limit / 1000 : (limit - AutoSleep->idleMsecs()) / 1000;
+        if (seconds < 0) {
+            seconds = 0;
+        }
+        const auto two = [](qint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+        AutoSleepPanel->setText(QStringLiteral("자동종료 : ") + two(seconds / 3600) + QLatin1Char(':')
+                                + two((seconds / 60) % 60) + QLatin1Char(':') + two(seconds % 60));
+    } catch (...) {
+        // The countdown is cosmetic; a failure leaves the panel as it was.
+    }
+}
+
+void TfmTallyraAuthService::AutoSleepActiveTimer()
+{
+    ShowAutoCloseTime(false);
+}
+
+void TfmTallyraAuthService::AutoSleepSleep()
+{
+    SetAutoClose(false);
+}

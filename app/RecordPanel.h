@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+class QGroupBox;
+class QLabel;
+class QStatusBar;
+
+// The record panel, 881 x 636: the installer group at the top, the record grid
+// group in the middle, the install group at the bottom and the status bar along
+// the bottom edge. The subsystems fill the three groups.
+class TRecordPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int Width = 881;
+    static constexpr int Height = 636;
+    static constexpr int InstallerHeight = 173;
+    static constexpr int InstallHeight = 197;
+    static constexpr int StatusHeight = 21;
+
+    explicit TRecordPanel(QWidget* parent = nullptr);
+
+    QGroupBox* GroupInstaller = nullptr;   // "설치자 정보"
+    QGroupBox* GroupAuthInfo = nullptr;    // "인증 정보"
+    QGroupBox* GroupInstallInfo = nullptr; // "설치 정보"
+    QStatusBar* bsSkinStatusBar1 = nullptr;
+    QLabel* ServerStatusPanel1 = nullptr;
+    QLabel* AutoSleepPanel = nullptr;
+};

@@ -1,0 +1,135 @@
+#include "app/U_Main.h"
+
+#include "app/LoginPanel.h"
+#include "app/RecordPanel.h"
+#include "app/Skins.h"
+#include "support/AwayTimer.h"
+#include "support/ByteDelay.h"
+#include "support/MessageBox.h"
+#include "support/U_IniInfo.h"
+#include "support/VelUtils.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QShowEvent>
+
+TfmTallyraAuthService::TfmTallyraAuthService(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
+                          | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("fmTallyraAuthService"));
+
+    PanelLogin = new TLoginPanel(this);
+    PanelList = new TRecordPanel(this);
+    PanelList->hide();
+    LblPosDivision = PanelLogin->LblPosDivision;
+    EditID = PanelLogin->EditID;
+    EditPassword = PanelLogin->EditPassword;
+    BtnLogin = PanelLogin->BtnLogin;
+    ServerStatusPanel1 = PanelList->ServerStatusPanel1;
+    AutoSleepPanel = PanelList->AutoSleepPanel;
+
+    IniInfo = new TIniInfo(this);
+    IniInfo->setObjectName(QStringLiteral("IniInfo"));
+    MainUtil = new TVelUtils(this);
+    MainUtil->setObjectName(QStringLiteral("MainUtil"));
+    ByteDelay1 = new TByteDelay(this);
+    ByteDelay1->setObjectName(QStringLiteral("ByteDelay1"));
+    ByteDelay1->setDuration(100);
+
+    // As stored with the form: inactive, checks every minute, one-minute idle
+    // limit until SetAutoClose arms it with the real one.
+    AutoSleep = new TAwayTimer(this);
+    AutoSleep->setObjectName(QStringLiteral("AutoSleep"));
+    AutoSleep->setActive(false);
+    AutoSleep->setMonitorInterval(60000);
+    AutoSleep->setSleepInterval(60000);
+    connect(AutoSleep, &TAwayTimer::Sleep, this, &TfmTallyraAuthService::AutoSleepSleep);
+    connect(AutoSleep, &TAwayTimer::ActiveTimer, this, &TfmTallyraAuthService::AutoSleepActiveTimer);
+
+    Skins::applyMain(this);
+    fitClientTo(PanelLogin);
+}
+
+TfmTallyraAuthService::~TfmTallyraAuthService() = default;
+
+QString TfmTallyraAuthService::executablePath() const
+{
+    return m_executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : m_executablePath;
+}
+
+int TfmTallyraAuthService::ShowMessageBox(const QString& text, int kind)
+{
+    return TMessageBox::show(this, text, kind);
+}
+
+void TfmTallyraAuthService::fitClientTo(QWidget* panel)
+{
+    panel->move(0, 0);
+    setFixedSize(panel->size());
+}
+
+void TfmTallyraAuthService::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        FormShow();
+    }
+}
+
+void TfmTallyraAuthService::FormShow()
+{
+    m_identityRead = false;
+    PanelList->hide();
+    PanelLogin->show();
+    fitClientTo(PanelLogin);
+    IniInfo->setFilePath(QDir(QFileInfo(executablePath()).absolutePath()).absolutePath() + QDir::separator());
+    IniInfo->setFileName(QStringLiteral("TallyraAuth.Ini"));
+    LoggedIn = false;
+    LoginIdx.clear();
+    LoginEmployeeIdx.clear();
+    LoginVendorIdx.clear();
+    AppVersion = MainUtil->GetVersion(executablePath());
+    setWindowTitle(QStringLiteral("Tallyra 외식 인증 - Ver ") + AppVersion);
+    LblPosDivision->setText(QStringLiteral("구분 : 외식 인증"));
+    FilterEventsEnabled = true;
+    EditID->clear();
+    EditPassword->clear();
+}
+
+void TfmTallyraAuthService::ShowRecordPanel()
+{
+    PanelLogin->hide();
+    fitClientTo(PanelList);
+    PanelList->show();
+    const QScreen* screen = QGuiApplication::screens().value(0);
+    if (screen) {
+        const QRect monitor = screen->geometry();
+        const QSize outer = frameGeometry().size();
+        move(monitor.width() / 2 - outer.width() / 2, monitor.height() / 2 - outer.height() / 2);
+    }
+}
+
+void TfmTallyraAuthService::closeEvent(QCloseEvent* event)
+{
+    if (FormCloseQuery()) {
+        FormClose();
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+bool TfmTallyraAuthService::FormCloseQuery()
+{
+    SetAutoClose(false);
+    return true;
+}
+
+void TfmTallyraAuthService::FormClose()
+{
+}
