@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+
+class QSqlQuery;
+
+// The head-office session component: one Qt SQL connection, opened by address,
+// port and SID, with a connection time-out that also bounds every later wait
+// for the server. Every head-office statement of the console runs through
+// exec(), so the session sees each error (Error is emitted) before the
+// operation that caused it does.
+//
+// The driver is chosen by name: the head-office stand-in's driver in demos and
+// tests, "QOCI" at a real head office.
+class TOraSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TOraSession(const QString& connectionName, QObject* parent = nullptr);
+    ~TOraSession() override;
+
+    void setDriverName(const QString& driver) { m_driver = driver; }
+    QString driverName() const { return m_driver; }
+    // "address:port:SID"
+    void setServer(const QString& server) { m_server = server; }
+    QString server() const { return m_server; }
+    void setUsername(const QString& user) { m_user = user; }
+    void setPassword(const QString& password) { m_password = password; }
+    void setConnectionTimeout(int ms) { m_timeoutMs = ms; }
+    int connectionTimeout() const { return m_timeoutMs; }
+
+    // Opens the session; on failure returns false and lastError() tells why.
+    bool Connect();
+    // Closes the session; never fails. Emits AfterDisconnect when it was open.
+    void Disconnect();
+    bool Connected() const;
+
+    QSqlDatabase database() const;
+    QSqlError lastError() const { return m_lastError; }
+
+    // Prepared or plain execution through the session. On error, Error is
+    // emitted first, then false is returned with the query's error in place.
+    bool exec(QSqlQuery& query);
+    bool exec(QSqlQuery& query, const QString& sql);
+
+    // Explicit transaction (the console's ServerTransaction).
+    bool StartTransaction();
+    bool Commit();
+    void Rollback(); // errors of a rollback are ignored
+
+    // Reports a statement error to the session as if exec had seen it.
+    void reportError(const QSqlError& error);
+
+    // A native error code of 1 means the connection is gone.
+    static bool isFatal(const QSqlError& error);
+
+signals:
+    void AfterConnect();
+    void AfterDisconnect();
+    void Error(const QSqlError& error);
+
+private:
+    bool applyServer(QSqlDatabase& db) const;
+
+    QString m_connectionName;
+    QString m_driver;
+    QString m_server;
+    QString m_user;
+    QString m_password;
+    int m_timeoutMs = 30000;
+    QSqlError m_lastError;
+    bool m_open = false;
+};
