@@ -43,5 +43,7 @@ void TfmTallyraAuthService::AutoSleepActiveTimer()
 
 void TfmTallyraAuthService::AutoSleepSleep()
 {
+    DisconnectServer();
+    ClearRecordDetails(true);
     SetAutoClose(false);
 }

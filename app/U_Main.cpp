@@ -5,6 +5,8 @@
 #include "app/Skins.h"
 #include "support/AwayTimer.h"
 #include "support/ByteDelay.h"
+#include "support/KXServerConfig.h"
+#include "support/OraSession.h"
 #include "support/MessageBox.h"
 #include "support/U_IniInfo.h"
 #include "support/VelUtils.h"
@@ -13,7 +15,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -40,6 +45,19 @@ TfmTallyraAuthService::TfmTallyraAuthService(QWidget* parent)
     ByteDelay1 = new TByteDelay(this);
     ByteDelay1->setObjectName(QStringLiteral("ByteDelay1"));
     ByteDelay1->setDuration(100);
+
+    ServerConfig = new TKXServerConfig(this);
+    ServerConfig->setObjectName(QStringLiteral("ServerConfig"));
+    ServerSession = new TOraSession(QStringLiteral("ServerSession"), this);
+    ServerSession->setObjectName(QStringLiteral("ServerSession"));
+    connect(ServerSession, &TOraSession::AfterConnect, this, &TfmTallyraAuthService::ServerSessionAfterConnect);
+    connect(ServerSession, &TOraSession::AfterDisconnect, this,
+            &TfmTallyraAuthService::ServerSessionAfterDisconnect);
+    connect(ServerSession, &TOraSession::Error, this, &TfmTallyraAuthService::ServerSessionError);
+
+    connect(BtnLogin, &QPushButton::clicked, this, &TfmTallyraAuthService::BtnLoginClick);
+    EditID->installEventFilter(this);
+    EditPassword->installEventFilter(this);
 
     // As stored with the form: inactive, checks every minute, one-minute idle
     // limit until SetAutoClose arms it with the real one.
@@ -99,6 +117,9 @@ void TfmTallyraAuthService::FormShow()
     FilterEventsEnabled = true;
     EditID->clear();
     EditPassword->clear();
+    if (PrepareServerSession(1)) {
+        ConnectServer();
+    }
 }
 
 void TfmTallyraAuthService::ShowRecordPanel()
@@ -126,10 +147,14 @@ void TfmTallyraAuthService::closeEvent(QCloseEvent* event)
 
 bool TfmTallyraAuthService::FormCloseQuery()
 {
+    if (LoggedIn && IsServerActive(false)) {
+        WriteLogoutJournal();
+    }
     SetAutoClose(false);
     return true;
 }
 
 void TfmTallyraAuthService::FormClose()
 {
+    DisconnectServer();
 }

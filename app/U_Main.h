@@ -7,6 +7,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TAwayTimer;
+class TKXServerConfig;
+class TOraSession;
+class QSqlError;
 class TByteDelay;
 class TIniInfo;
 class TLoginPanel;
@@ -41,6 +44,30 @@ public:
     void AutoSleepActiveTimer();
     void AutoSleepSleep();
 
+    // --- server configuration and head-office session ---
+    bool FetchServerConfig();
+    bool PrepareServerSession(int preferredServer);
+    bool ConnectServer();
+    void DisconnectServer();
+    bool IsServerActive(bool showMessage);
+    void ServerSessionAfterConnect();
+    void ServerSessionAfterDisconnect();
+    void ServerSessionError(const QSqlError& error);
+
+    // Bound on the connection and every wait for head office; tests shorten it.
+    void setServerTimeout(int ms) { m_serverTimeoutMs = ms; }
+
+    // --- login and session journal ---
+    void BtnLoginClick();
+    bool CheckLogin();
+    void WriteLoginJournal();
+    void WriteLogoutJournal();
+    void EditIDKeyPress(int key);
+    void EditPasswordKeyPress(int key);
+
+    // --- record panel ---
+    void ClearRecordDetails(bool includeComputer);
+
     // --- panels ---
     void ShowRecordPanel();
 
@@ -67,20 +94,31 @@ public:
     QPushButton* BtnLogin = nullptr;
     QLabel* ServerStatusPanel1 = nullptr;
     QLabel* AutoSleepPanel = nullptr;
+    QLineEdit* EditVendorNM = nullptr;
+    QLineEdit* EditEmployeeNM = nullptr;
 
     TIniInfo* IniInfo = nullptr;
     TVelUtils* MainUtil = nullptr;
     TByteDelay* ByteDelay1 = nullptr;
     TAwayTimer* AutoSleep = nullptr;
+    TKXServerConfig* ServerConfig = nullptr;
+    TOraSession* ServerSession = nullptr;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void fitClientTo(QWidget* panel);
+    // What a successful login sets off once the record panel is shown.
+    void afterLogin();
+    // Runs one statement in the head-office transaction and commits it; rolls
+    // back on any error.
+    bool runInServerTransaction(const QString& sql);
 
     QString m_executablePath;
+    int m_serverTimeoutMs = 30000;
     bool m_identityRead = false;
     QString m_computerName;
     QString m_ipAddress;

@@ -8,17 +8,45 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-int main(int argc, char* argv[])
-{
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("TallyraAuth"));
-    QApplication::setApplicationVersion(TVelUtils().GetVersion(QApplication::applicationFilePath()));
+#include <cstring>
+#include <memory>
 
+namespace {
+// --version and --help answer without a display, as command-line tools do.
+bool onlyAsksForInformation(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        for (const char* option : {"--version", "-v", "--help", "-h", "--help-all", "-?"}) {
+            if (std::strcmp(argv[i], option) == 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void processCommandLine(QCoreApplication& app)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("TallyraAuth"));
+    QCoreApplication::setApplicationVersion(TVelUtils().GetVersion(QCoreApplication::applicationFilePath()));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Tallyra 외식 인증 설치 콘솔"));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.process(app);
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (onlyAsksForInformation(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        processCommandLine(app); // prints and exits
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    processCommandLine(app);
 
     QString error;
     if (!SiteSettings::instance().load(SiteSettings::defaultPath(), &error)) {

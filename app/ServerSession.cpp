@@ -1,0 +1,153 @@
+// The main window's head-office session: prepared from the server configuration
+// document and the settings file, opened once at start-up, never reopened.
+#include "app/U_Main.h"
+
+#include "support/KXServerConfig.h"
+#include "support/OraSession.h"
+#include "support/SiteSettings.h"
+#include "support/U_IniInfo.h"
+
+#include <QLabel>
+
+namespace {
+const QString kServer3 = QStringLiteral("SERVER3");
+
+QString serverText(const QString& ip, int port, const QString& sid)
+{
+    return ip + QLatin1Char(':') + QString::number(port) + QLatin1Char(':') + sid;
+}
+} // namespace
+
+bool TfmTallyraAuthService::FetchServerConfig()
+{
+    ServerConfig->setFallbackServerAddress(SiteSettings::instance().value(SiteSettings::FallbackServerAddress));
+    return ServerConfig->Execute(SiteSettings::instance().value(SiteSettings::ServerConfigUrl)) == 0;
+}
+
+bool TfmTallyraAuthService::PrepareServerSession(int preferredServer)
+{
+    ServerConfig->setServerNo(0);
+
+    QString ip, port, sid;
+    IniInfo->ReadString(kServer3, QStringLiteral("IP"), ip, QStringLiteral("0.0.0.0"));
+    ServerConfig->setNameServer3_IP(ip);
+    IniInfo->ReadString(kServer3, QStringLiteral("PORT"), port, QStringLiteral("0"));
+    bool isNumber = false;
+    const int portNumber = port.trimmed().toInt(&isNumber, 10);
+    if (!isNumber) {
+        // A hand-edited settings file; start-up stops here without a connection.
+        ShowMessageBox(QStringLiteral("설정 파일(TallyraAuth.Ini)의 [SERVER3] PORT 값 '%1'은(는) 숫자가 아닙니다.")
+                           .arg(port),
+                       1);
+        return false;
+    }
+    ServerConfig->setNameServer3_Port(portNumber);
+    IniInfo->ReadString(kServer3, QStringLiteral("SID"), sid, QString());
+    ServerConfig->setNameServer3_Sid(sid);
+
+    const bool loaded = FetchServerConfig();
+    if (loaded) {
+        ServerConfig->setServerNo(preferredServer);
+    }
+
+    const SiteSettings& site = SiteSettings::instance();
+    ServerSession->setDriverName(site.value(SiteSettings::HeadOfficeDriver).isEmpty()
+                                     ? QStringLiteral("QOCI")
+                                     : site.value(SiteSettings::HeadOfficeDriver));
+    ServerSession->setUsername(site.value(SiteSettings::HeadOfficeUser));
+    ServerSession->setPassword(site.value(SiteSettings::HeadOfficePassword));
+
+    switch (ServerConfig->ServerNo()) {
+    case 2:
+        ServerSession->setServer(serverText(ServerConfig->NameServer2_IP(), ServerConfig->NameServer2_Port(),
+                                            ServerConfig->NameServer2_Sid()));
+        break;
+    case 3:
+        ServerSession->setServer(serverText(ServerConfig->NameServer3_IP(), ServerConfig->NameServer3_Port(),
+                                            ServerConfig->NameServer3_Sid()));
+        break;
+    default:
+        ServerSession->setServer(serverText(ServerConfig->NameServer1_IP(), ServerConfig->NameServer1_Port(),
+                                            ServerConfig->NameServer1_Sid()));
+        break;
+    }
+    return loaded;
+}
+
+bool TfmTallyraAuthService::ConnectServer()
+{
+    DisconnectServer();
+    switch (ServerConfig->ServerNo()) {
+    case 1:
+        if (ServerConfig->NameServer1_Sid().trimmed().isEmpty()) {
+            FetchServerConfig();
+            return false;
+        }
+        ServerSession->setServer(serverText(ServerConfig->NameServer1_IP(), ServerConfig->NameServer1_Port(),
+                                            ServerConfig->NameServer1_Sid()));
+        break;
+    case 2:
+        if (ServerConfig->NameServer2_Sid().trimmed().isEmpty()) {
+            FetchServerConfig();
+            return false;
+        }
+        ServerSession->setServer(serverText(ServerConfig->NameServer2_IP(), ServerConfig->NameServer2_Port(),
+                                            ServerConfig->NameServer2_Sid()));
+        break;
+    case 3:
+        if (ServerConfig->NameServer3_Sid().trimmed().isEmpty()) {
+            return false;
+        }
+        ServerSession->setServer(serverText(ServerConfig->NameServer3_IP(), ServerConfig->NameServer3_Port(),
+                                            ServerConfig->NameServer3_Sid()));
+        break;
+    default:
+        return false;
+    }
+    ServerSession->setConnectionTimeout(m_serverTimeoutMs);
+    if (ServerSession->Connect()) {
+        return true;
+    }
+    ShowMessageBox(QStringLiteral("서버 접속에 실패하였습니다."), 1);
+    return false;
+}
+
+void TfmTallyraAuthService::DisconnectServer()
+{
+    ServerSession->Disconnect();
+}
+
+bool TfmTallyraAuthService::IsServerActive(bool showMessage)
+{
+    const bool connected = ServerSession->Connected();
+    if (!connected && showMessage) {
+        ShowMessageBox(QStringLiteral("서버가 연결되지 않았습니다."), 1);
+    }
+    return connected;
+}
+
+void TfmTallyraAuthService::ServerSessionAfterConnect()
+{
+    if (ServerConfig->ServerNo() == 3) {
+        IniInfo->WriteString(kServer3, QStringLiteral("IP"), ServerConfig->NameServer3_IP());
+        IniInfo->WriteString(kServer3, QStringLiteral("PORT"), QString::number(ServerConfig->NameServer3_Port()));
+        IniInfo->WriteString(kServer3, QStringLiteral("SID"), ServerConfig->NameServer3_Sid());
+    }
+    ServerStatusPanel1->setText(QStringLiteral("서버 ON"));
+}
+
+void TfmTallyraAuthService::ServerSessionAfterDisconnect()
+{
+    ServerStatusPanel1->setText(QStringLiteral("서버 OFF"));
+    ClearRecordDetails(true);
+}
+
+void TfmTallyraAuthService::ServerSessionError(const QSqlError& error)
+{
+    if (TOraSession::isFatal(error)) {
+        // The connection is gone: close what is left of it and clear the window,
+        // even when the close itself found nothing open.
+        DisconnectServer();
+        ServerSessionAfterDisconnect();
+    }
+}
