@@ -26,6 +26,16 @@ public:
     }
 };
 
+// A connection closed before the announced length arrived is a lost connection,
+// even when the client library reports the transfer as finished.
+bool endedShort(const QNetworkReply& reply)
+{
+    const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
+    if (!announced.isValid() || reply.hasRawHeader("Content-Encoding"))
+        return false;
+    return reply.bytesAvailable() < announced.toLongLong();
+}
+
 bool readDecimal(const QString& text, int& value)
 {
     bool ok = false;
@@ -128,7 +138,7 @@ bool TKXServerConfig::fetch(const QString& address)
 
     if (!self)
         return false;
-    if (!reply || reply->error() != QNetworkReply::NoError) {
+    if (!reply || reply->error() != QNetworkReply::NoError || endedShort(*reply)) {
         m_loadStatus = TransferFailed;
     } else {
         XMLParser(reply.data());
