@@ -117,13 +117,15 @@ bool save(const QString& aliasFile, const QString& databasePath, QString& messag
     const QFileInfo old(in.fileName());
     const QFileDevice::Permissions permissions = old.permissions();
 
+    // Unbuffered, so that a failing write is seen by the write itself and not lost
+    // in a flush while closing.
     QSaveFile out(in.fileName());
-    if (!out.open(QIODevice::WriteOnly)) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         message = failure(out.errorString());
         return false;
     }
     const QByteArray next = rewrite(content, databasePath);
-    if (out.write(next) != next.size()) {
+    if (out.write(next) != next.size() || !out.flush()) {
         const QString error = out.errorString();
         out.cancelWriting();
         message = failure(error);
