@@ -1,0 +1,286 @@
+#include "platform/FileContents.h"
+#include "platform/ProfileFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace profile = platform::profile;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+bool write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+std::string str(const QByteArray& b) { return b.toStdString(); }
+
+// Root ignores permission bits; permission tests cannot show anything then.
+bool permissionsBind(const QString& dir)
+{
+    const QString probe = dir + QStringLiteral("/probe");
+    QDir().mkpath(probe);
+    ::chmod(QFile::encodeName(probe).constData(), 0555);
+    const bool denied = !write(probe + QStringLiteral("/x"), "x");
+    ::chmod(QFile::encodeName(probe).constData(), 0755);
+    QDir(probe).removeRecursively();
+    return denied;
+}
+
+} // namespace
+
+class TestProfileFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void findsValues_data();
+    void findsValues();
+    void cutsLongValues();
+    void setsValues_data();
+    void setsValues();
+    void rejectsNamesThatCannotReadBack();
+    void writesFileAtomically();
+    void failedWriteChangesNothing();
+    void permissionsAndLinks();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestProfileFile::findsValues_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QByteArray>("value");
+
+    const QByteArray s = "[SERVER3]\r\n";
+    QTest::newRow("plain") << s + "IP=10.1.2.3\r\n" << QByteArray("SERVER3") << QByteArray("IP") << true << QByteArray("10.1.2.3");
+    QTest::newRow("key in other case") << s + "sid=ORCL\r\n" << QByteArray("SERVER3") << QByteArray("SID") << true << QByteArray("ORCL");
+    QTest::newRow("section in other case") << QByteArray("[Server3]\r\nSID=ORCL\r\n") << QByteArray("SERVER3") << QByteArray("SID") << true << QByteArray("ORCL");
+    QTest::newRow("blanks around names") << QByteArray("[ SERVER3 ]\r\n  SID\t = ORCL\r\n") << QByteArray("SERVER3") << QByteArray("SID") << true << QByteArray("ORCL");
+    QTest::newRow("empty value is a value") << s + "SID=\r\n" << QByteArray("SERVER3") << QByteArray("SID") << true << QByteArray("");
+    QTest::newRow("blanks trimmed, inner kept") << s + "SID=  a b\t \r\n" << QByteArray("SERVER3") << QByteArray("SID") << true << QByteArray("a b");
+    QTest::newRow("double quotes") << s + "SID=\"  a b  \"\r\n" << QByteArray("SERVER3") << QByteArray("SID") << true << QByteArray("  a b  ");
+    QTest::newRow("single quotes") << s + "SID='x'\r\n" << QByteArray("SERVER3") << QByteArray("SID") << true << QByteArray("x");
+    QTest::newRow("one pair only") << s + "SID=\"\"x\"\"\r\n" << QByteArray("SERVER3") << QByteArray("SID") << true << QByteArray("\"x\"");
+    QTest::newRow("mismatched quotes kept") << s + "SID=\"x'\r\n" << QByteArray("SERVER3") << QByteArray("SID") << true << QByteArray("\"x'");
+    QTest::newRow("lone quote kept") << s + "SID=\"\r\n" << QByteArray("SERVER3") << QByteArray("SID") << true << QByteArray("\"");
+    QTest::newRow("equals in value") << s + "SID=a=b\r\n" << QByteArray("SERVER3") << QByteArray("SID") << true << QByteArray("a=b");
+    QTest::newRow("LF endings") << QByteArray("[SERVER3]\nIP=1.2.3.4\n") << QByteArray("SERVER3") << QByteArray("IP") << true << QByteArray("1.2.3.4");
+    QTest::newRow("no final line end") << s + "IP=1.2.3.4" << QByteArray("SERVER3") << QByteArray("IP") << true << QByteArray("1.2.3.4");
+    QTest::newRow("byte order mark") << "\xEF\xBB\xBF" + s + "IP=1\r\n" << QByteArray("SERVER3") << QByteArray("IP") << true << QByteArray("1");
+    QTest::newRow("first of duplicates") << s + "IP=1\r\nip=2\r\n" << QByteArray("SERVER3") << QByteArray("IP") << true << QByteArray("1");
+    QTest::newRow("UTF-8 value") << s + "SID=\xEA\xB0\x80\xEB\x82\x98\r\n" << QByteArray("SERVER3") << QByteArray("SID") << true << QByteArray("\xEA\xB0\x80\xEB\x82\x98");
+    QTest::newRow("key of another section") << QByteArray("[TRACE]\r\nIP=1\r\n[SERVER3]\r\nPORT=2\r\n") << QByteArray("SERVER3") << QByteArray("IP") << false << QByteArray();
+    QTest::newRow("key before any section") << QByteArray("IP=1\r\n[SERVER3]\r\n") << QByteArray("SERVER3") << QByteArray("IP") << false << QByteArray();
+    QTest::newRow("commented out") << s + ";IP=1\r\n" << QByteArray("SERVER3") << QByteArray("IP") << false << QByteArray();
+    QTest::newRow("prefix is not the key") << s + "IPX=1\r\nI=2\r\n" << QByteArray("SERVER3") << QByteArray("IP") << false << QByteArray();
+    QTest::newRow("line without equals") << s + "IP\r\n" << QByteArray("SERVER3") << QByteArray("IP") << false << QByteArray();
+    QTest::newRow("empty file") << QByteArray() << QByteArray("SERVER3") << QByteArray("IP") << false << QByteArray();
+}
+
+void TestProfileFile::findsValues()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(bool, found);
+    QFETCH(QByteArray, value);
+    const auto v = profile::findValue(str(text), str(section), str(key));
+    QCOMPARE(v.has_value(), found);
+    if (found)
+        QCOMPARE(QByteArray::fromStdString(*v), value);
+}
+
+void TestProfileFile::cutsLongValues()
+{
+    const QByteArray exact(2047, 'a');
+    auto v = profile::findValue(str("[S]\r\nK=" + exact + "bbb\r\n"), "S", "K");
+    QCOMPARE(QByteArray::fromStdString(*v), exact);
+
+    // A character that would be split at the limit is left out whole.
+    const QByteArray head(2046, 'a');
+    v = profile::findValue(str("[S]\r\nK=" + head + "\xEA\xB0\x80\r\n"), "S", "K");
+    QCOMPARE(QByteArray::fromStdString(*v), head);
+}
+
+void TestProfileFile::setsValues_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("new file is CRLF") << QByteArray() << QByteArray("SERVER3") << QByteArray("SID") << QByteArray("")
+                                      << QByteArray("[SERVER3]\r\nSID=\r\n");
+    QTest::newRow("replace keeps every other line and the key's spelling")
+        << QByteArray("; third server\r\n[TRACE]\r\nMSG=NORMAL\r\n\r\n[server3]\r\n  ip = 1.1.1.1 \r\n; port below\r\nPORT=1521\r\n")
+        << QByteArray("SERVER3") << QByteArray("IP") << QByteArray("10.0.0.9")
+        << QByteArray("; third server\r\n[TRACE]\r\nMSG=NORMAL\r\n\r\n[server3]\r\nip=10.0.0.9\r\n; port below\r\nPORT=1521\r\n");
+    QTest::newRow("new key goes to the end of its section, before the blank line")
+        << QByteArray("[SERVER3]\r\nIP=1\r\n\r\n[TRACE]\r\nMSG=NORMAL\r\n")
+        << QByteArray("SERVER3") << QByteArray("PORT") << QByteArray("0")
+        << QByteArray("[SERVER3]\r\nIP=1\r\nPORT=0\r\n\r\n[TRACE]\r\nMSG=NORMAL\r\n");
+    QTest::newRow("new section appended")
+        << QByteArray("[SERVER3]\r\nIP=1\r\n") << QByteArray("TRACE") << QByteArray("MSG") << QByteArray("NORMAL")
+        << QByteArray("[SERVER3]\r\nIP=1\r\n[TRACE]\r\nMSG=NORMAL\r\n");
+    QTest::newRow("LF file stays LF")
+        << QByteArray("[SERVER3]\nIP=1\n") << QByteArray("TRACE") << QByteArray("MSG") << QByteArray("NORMAL")
+        << QByteArray("[SERVER3]\nIP=1\n[TRACE]\nMSG=NORMAL\n");
+    QTest::newRow("last line without ending, key added")
+        << QByteArray("[SERVER3]\r\nIP=1") << QByteArray("SERVER3") << QByteArray("PORT") << QByteArray("0")
+        << QByteArray("[SERVER3]\r\nIP=1\r\nPORT=0\r\n");
+    QTest::newRow("last line without ending, section added")
+        << QByteArray("[SERVER3]\r\nIP=1") << QByteArray("TRACE") << QByteArray("MSG") << QByteArray("X")
+        << QByteArray("[SERVER3]\r\nIP=1\r\n[TRACE]\r\nMSG=X\r\n");
+    QTest::newRow("last line without ending, replaced")
+        << QByteArray("[SERVER3]\r\nIP=1") << QByteArray("SERVER3") << QByteArray("IP") << QByteArray("2")
+        << QByteArray("[SERVER3]\r\nIP=2");
+    QTest::newRow("byte order mark kept")
+        << QByteArray("\xEF\xBB\xBF[SERVER3]\r\nIP=1\r\n") << QByteArray("SERVER3") << QByteArray("IP") << QByteArray("2")
+        << QByteArray("\xEF\xBB\xBF[SERVER3]\r\nIP=2\r\n");
+    QTest::newRow("only the first of duplicate sections is used")
+        << QByteArray("[S]\r\nA=1\r\n[T]\r\n[S]\r\nK=old\r\n") << QByteArray("S") << QByteArray("K") << QByteArray("new")
+        << QByteArray("[S]\r\nA=1\r\nK=new\r\n[T]\r\n[S]\r\nK=old\r\n");
+    // A statement text with line breaks must not break the file into lines
+    // that would read as keys or sections of their own.
+    QTest::newRow("line breaks in value flattened")
+        << QByteArray("[TRACE]\r\nMSG=DEBUG\r\n[SERVER3]\r\nIP=1.1.1.1\r\n") << QByteArray("TRACE") << QByteArray("RESULT1")
+        << QByteArray("UPDATE X\r\nSET A=1\n[SERVER3]\rIP=6.6.6.6")
+        << QByteArray("[TRACE]\r\nMSG=DEBUG\r\nRESULT1=UPDATE X SET A=1 [SERVER3] IP=6.6.6.6\r\n[SERVER3]\r\nIP=1.1.1.1\r\n");
+}
+
+void TestProfileFile::setsValues()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, after);
+    const std::string out = profile::setValue(str(before), str(section), str(key), str(value));
+    QCOMPARE(QByteArray::fromStdString(out), after);
+    // What was written reads back (flattened as written).
+    QCOMPARE(QByteArray::fromStdString(profile::findValue(out, str(section), str(key)).value_or("<absent>")),
+             QByteArray::fromStdString(profile::flattenValue(str(value))).trimmed());
+}
+
+void TestProfileFile::rejectsNamesThatCannotReadBack()
+{
+    QVERIFY(m_dir.isValid());
+    const std::string path = m_dir.filePath(QStringLiteral("names.ini")).toStdString();
+    QVERIFY(!profile::writeString(path, "S", "A=B", "v"));
+    QVERIFY(!profile::writeString(path, "S", ";K", "v"));
+    QVERIFY(!profile::writeString(path, "S", "", "v"));
+    QVERIFY(!profile::writeString(path, "S]X", "K", "v"));
+    QVERIFY(!profile::writeString(path, "S\r\nK", "K", "v"));
+    QVERIFY(!QFileInfo::exists(QString::fromStdString(path)));
+}
+
+void TestProfileFile::writesFileAtomically()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("TallyraAuth.Ini"));
+    const std::string p = path.toStdString();
+
+    std::string value = "unchanged";
+    QCOMPARE(profile::readString(p, "SERVER3", "IP", value), profile::ReadResult::Absent);
+    QCOMPARE(value, std::string("unchanged"));
+
+    QVERIFY(profile::writeString(p, "SERVER3", "IP", "0.0.0.0"));
+    QVERIFY(profile::writeString(p, "SERVER3", "PORT", "0"));
+    QVERIFY(profile::writeString(p, "SERVER3", "SID", ""));
+    QCOMPARE(readAll(path), QByteArray("[SERVER3]\r\nIP=0.0.0.0\r\nPORT=0\r\nSID=\r\n"));
+    QCOMPARE(profile::readString(p, "server3", "sid", value), profile::ReadResult::Found);
+    QCOMPARE(value, std::string());
+
+    // Nothing but the file is left beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("TallyraAuth.Ini")});
+}
+
+void TestProfileFile::failedWriteChangesNothing()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+
+    // A regular file where a folder should be: nothing can be created below it,
+    // whoever runs the test.
+    const QString blocker = dir.filePath(QStringLiteral("notafolder"));
+    QVERIFY(write(blocker, "keep"));
+    const std::string inside = (blocker + QStringLiteral("/TallyraAuth.Ini")).toStdString();
+    std::string value;
+    QCOMPARE(profile::readString(inside, "SERVER3", "IP", value), profile::ReadResult::Absent);
+    QVERIFY(!profile::writeString(inside, "SERVER3", "IP", "1"));
+    QCOMPARE(readAll(blocker), QByteArray("keep"));
+
+    // A folder where the file should be is neither read nor replaced.
+    const QString folder = dir.filePath(QStringLiteral("folder.ini"));
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(profile::readString(folder.toStdString(), "S", "K", value), profile::ReadResult::Unreadable);
+    QVERIFY(!profile::writeString(folder.toStdString(), "S", "K", "v"));
+    QVERIFY(QFileInfo(folder).isDir());
+
+    if (!permissionsBind(dir.path()))
+        QSKIP("running as a user that permission bits do not stop (root): the read-only cases cannot be shown");
+
+    // A read-only file keeps its contents; an unreadable one is not replaced.
+    const QString ro = dir.filePath(QStringLiteral("ro.ini"));
+    QVERIFY(write(ro, "[S]\r\nA=1\r\n"));
+    ::chmod(QFile::encodeName(ro).constData(), 0444);
+    QVERIFY(!profile::writeString(ro.toStdString(), "S", "A", "2"));
+    QCOMPARE(readAll(ro), QByteArray("[S]\r\nA=1\r\n"));
+    ::chmod(QFile::encodeName(ro).constData(), 0200);
+    QCOMPARE(profile::readString(ro.toStdString(), "S", "A", value), profile::ReadResult::Unreadable);
+    QVERIFY(!profile::writeString(ro.toStdString(), "S", "B", "2"));
+    ::chmod(QFile::encodeName(ro).constData(), 0644);
+    QCOMPARE(readAll(ro), QByteArray("[S]\r\nA=1\r\n"));
+
+    // A read-only folder: no file appears, and no temporary file either.
+    const QString roDir = dir.filePath(QStringLiteral("rodir"));
+    QVERIFY(QDir().mkpath(roDir));
+    ::chmod(QFile::encodeName(roDir).constData(), 0555);
+    QVERIFY(!profile::writeString((roDir + QStringLiteral("/x.ini")).toStdString(), "S", "K", "v"));
+    QVERIFY(QDir(roDir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    ::chmod(QFile::encodeName(roDir).constData(), 0755);
+}
+
+void TestProfileFile::permissionsAndLinks()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+
+    const QString path = dir.filePath(QStringLiteral("mode.ini"));
+    QVERIFY(write(path, "[S]\r\nA=1\r\n"));
+    ::chmod(QFile::encodeName(path).constData(), 0640);
+    QVERIFY(platform::replaceFileContents(path.toStdString(), "[S]\r\nA=2\r\n"));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0640);
+
+    // A link is followed: its target gets the new contents, the link stays.
+    const QString link = dir.filePath(QStringLiteral("link.ini"));
+    QVERIFY(QFile::link(path, link));
+    QVERIFY(profile::writeString(link.toStdString(), "S", "B", "3"));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readAll(path), QByteArray("[S]\r\nA=2\r\nB=3\r\n"));
+}
+
+QTEST_GUILESS_MAIN(TestProfileFile)
+#include "tst_ProfileFile.moc"
