@@ -1,0 +1,152 @@
+#include "headoffice/driver/HeadOfficeLink.h"
+
+#include "headoffice/protocol/Framing.h"
+
+#include <QDeadlineTimer>
+#include <QTcpSocket>
+
+namespace headoffice {
+
+using protocol::Message;
+using protocol::Type;
+
+namespace {
+
+protocol::Error connectError(const QTcpSocket& s, bool timedOut)
+{
+    if (timedOut) {
+        return {12170, QStringLiteral("TNS:Connect timeout occurred")};
+    }
+    switch (s.error()) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return {12541, QStringLiteral("TNS:no listener")};
+    case QAbstractSocket::HostNotFoundError:
+        return {12545, QStringLiteral("Connect failed because target host or object does not exist")};
+    default:
+        return {12560, QStringLiteral("TNS:protocol adapter error (%1)").arg(s.errorString())};
+    }
+}
+
+} // namespace
+
+HeadOfficeLink::HeadOfficeLink() = default;
+
+HeadOfficeLink::~HeadOfficeLink()
+{
+    close();
+}
+
+bool HeadOfficeLink::isOpen() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+bool HeadOfficeLink::open(const QString& host, quint16 port, const QString& sid, const QString& account,
+                          const QString& password, int timeoutMs, protocol::Error* error)
+{
+    close();
+    m_timeoutMs = timeoutMs;
+    m_socket = std::make_unique<QTcpSocket>();
+    m_socket->connectToHost(host, port);
+    if (!m_socket->waitForConnected(timeoutMs)) {
+        *error = connectError(*m_socket, m_socket->error() == QAbstractSocket::SocketTimeoutError);
+        m_socket->abort();
+        m_socket.reset();
+        return false;
+    }
+    Message login;
+    login.type = Type::Login;
+    login.login.account = account;
+    login.login.password = password;
+    login.login.sid = sid;
+    const std::optional<Message> reply = call(login, error);
+    if (!reply) {
+        return false;
+    }
+    if (reply->type == Type::Ok) {
+        return true;
+    }
+    *error = reply->type == Type::Error ? reply->error
+                                        : protocol::Error{3137, QStringLiteral("unexpected answer to the login")};
+    m_socket->abort();
+    m_socket.reset();
+    return false;
+}
+
+std::optional<Message> HeadOfficeLink::call(const Message& request, protocol::Error* lost)
+{
+    QString why;
+    std::optional<Message> reply;
+    if (!isOpen()) {
+        why = QStringLiteral("not connected");
+    } else {
+        reply = exchange(request, &why);
+    }
+    if (!reply) {
+        *lost = {LostCode, QStringLiteral("connection to head office lost: %1").arg(why)};
+        if (m_socket) {
+            m_socket->abort();
+            m_socket.reset();
+        }
+    }
+    return reply;
+}
+
+std::optional<Message> HeadOfficeLink::exchange(const Message& request, QString* why)
+{
+    QTcpSocket& s = *m_socket;
+    s.write(protocol::frame(protocol::encode(request)));
+    while (s.bytesToWrite() > 0) {
+        if (!s.waitForBytesWritten(m_timeoutMs)) {
+            *why = s.error() == QAbstractSocket::SocketTimeoutError ? QStringLiteral("time-out while sending")
+                                                                     : s.errorString();
+            return std::nullopt;
+        }
+    }
+    // The time-out bounds every wait: it starts again whenever bytes arrive.
+    protocol::FrameReader reader(protocol::MaxReplyFrame);
+    for (;;) {
+        if (s.bytesAvailable() > 0) {
+            reader.append(s.readAll());
+        }
+        if (std::optional<QByteArray> payload = reader.next()) {
+            std::optional<Message> reply = protocol::decode(*payload);
+            if (!reply) {
+                *why = QStringLiteral("undecodable answer");
+            }
+            return reply;
+        }
+        if (reader.oversized()) {
+            *why = QStringLiteral("answer too large");
+            return std::nullopt;
+        }
+        if (s.state() != QAbstractSocket::ConnectedState) {
+            *why = QStringLiteral("the server closed the connection");
+            return std::nullopt;
+        }
+        if (!s.waitForReadyRead(m_timeoutMs)) {
+            if (s.bytesAvailable() > 0) {
+                continue;
+            }
+            *why = s.error() == QAbstractSocket::SocketTimeoutError
+                ? QStringLiteral("no answer within %1 ms").arg(m_timeoutMs)
+                : s.errorString();
+            return std::nullopt;
+        }
+    }
+}
+
+void HeadOfficeLink::close()
+{
+    if (!m_socket) {
+        return;
+    }
+    if (m_socket->state() == QAbstractSocket::ConnectedState) {
+        m_socket->write(protocol::frame(protocol::encode(protocol::makeSimple(Type::Close))));
+        m_socket->waitForBytesWritten(200);
+    }
+    m_socket->abort();
+    m_socket.reset();
+}
+
+} // namespace headoffice

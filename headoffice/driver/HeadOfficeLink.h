@@ -1,0 +1,43 @@
+#pragma once
+
+// The driver's end of one connection to the stand-in: blocking request and
+// reply over a TCP socket, every wait bounded by the connection's time-out.
+// Used from one thread (the console's user-interface thread).
+
+#include "headoffice/protocol/Messages.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QTcpSocket;
+
+namespace headoffice {
+
+class HeadOfficeLink
+{
+public:
+    HeadOfficeLink();
+    ~HeadOfficeLink();
+
+    // Connects and logs in. On failure *error holds the ORA code and message.
+    bool open(const QString& host, quint16 port, const QString& sid, const QString& account,
+              const QString& password, int timeoutMs, protocol::Error* error);
+    // Sends one request and waits for its reply. Without a reply (peer closed,
+    // socket error, time-out) the link is closed and *lost holds code 1.
+    std::optional<protocol::Message> call(const protocol::Message& request, protocol::Error* lost);
+    // Says goodbye without waiting, and closes.
+    void close();
+    bool isOpen() const;
+
+    static constexpr int LostCode = 1;
+
+private:
+    std::optional<protocol::Message> exchange(const protocol::Message& request, QString* why);
+
+    std::unique_ptr<QTcpSocket> m_socket;
+    int m_timeoutMs = 30000;
+};
+
+} // namespace headoffice

@@ -1,0 +1,162 @@
+#include "headoffice/protocol/Messages.h"
+
+#include "headoffice/protocol/Wire.h"
+
+namespace headoffice::protocol {
+
+namespace {
+
+void writeBinds(wire::Writer& w, const QList<WireBind>& binds)
+{
+    w.u32(quint32(binds.size()));
+    for (const WireBind& b : binds) {
+        w.str(b.name);
+        w.u8(b.out ? 1 : 0);
+        w.value(b.value);
+    }
+}
+
+QList<WireBind> readBinds(wire::Reader& r)
+{
+    QList<WireBind> binds;
+    const quint32 n = r.count(6);
+    for (quint32 i = 0; i < n && r.ok(); ++i) {
+        WireBind b;
+        b.name = r.str();
+        b.out = r.u8() != 0;
+        b.value = r.value();
+        binds.append(b);
+    }
+    return binds;
+}
+
+} // namespace
+
+QByteArray encode(const Message& m)
+{
+    wire::Writer w;
+    w.u8(quint8(m.type));
+    switch (m.type) {
+    case Type::Login:
+        w.u32(m.login.version);
+        w.str(m.login.account);
+        w.str(m.login.password);
+        w.str(m.login.sid);
+        break;
+    case Type::Execute:
+        w.str(m.execute.sql);
+        writeBinds(w, m.execute.binds);
+        break;
+    case Type::Control:
+        w.u32(quint32(m.control.size()));
+        for (const QString& t : m.control) {
+            w.str(t);
+        }
+        break;
+    case Type::Result:
+        w.u32(quint32(m.result.columns.size()));
+        for (const QString& c : m.result.columns) {
+            w.str(c);
+        }
+        w.u32(quint32(m.result.rows.size()));
+        for (const QVariantList& row : m.result.rows) {
+            for (int c = 0; c < m.result.columns.size(); ++c) {
+                w.value(c < row.size() ? row.at(c) : QVariant());
+            }
+        }
+        w.i64(m.result.rowsAffected);
+        writeBinds(w, m.result.outBinds);
+        break;
+    case Type::Error:
+        w.i32(m.error.code);
+        w.str(m.error.message);
+        break;
+    case Type::Begin:
+    case Type::Commit:
+    case Type::Rollback:
+    case Type::Close:
+    case Type::Ok:
+        break;
+    }
+    return w.bytes();
+}
+
+std::optional<Message> decode(const QByteArray& payload)
+{
+    wire::Reader r(payload);
+    Message m;
+    m.type = Type(r.u8());
+    switch (m.type) {
+    case Type::Login:
+        m.login.version = r.u32();
+        m.login.account = r.str();
+        m.login.password = r.str();
+        m.login.sid = r.str();
+        break;
+    case Type::Execute:
+        m.execute.sql = r.str();
+        m.execute.binds = readBinds(r);
+        break;
+    case Type::Control: {
+        const quint32 n = r.count(4);
+        for (quint32 i = 0; i < n && r.ok(); ++i) {
+            m.control.append(r.str());
+        }
+        break;
+    }
+    case Type::Result: {
+        const quint32 cols = r.count(4);
+        for (quint32 i = 0; i < cols && r.ok(); ++i) {
+            m.result.columns.append(r.str());
+        }
+        // Every value takes at least its tag byte.
+        const quint32 rows = r.count(qMax<int>(1, int(cols)));
+        m.result.rows.reserve(qsizetype(rows));
+        for (quint32 i = 0; i < rows && r.ok(); ++i) {
+            QVariantList row;
+            row.reserve(qsizetype(cols));
+            for (quint32 c = 0; c < cols && r.ok(); ++c) {
+                row.append(r.value());
+            }
+            m.result.rows.append(row);
+        }
+        m.result.rowsAffected = r.i64();
+        m.result.outBinds = readBinds(r);
+        break;
+    }
+    case Type::Error:
+        m.error.code = r.i32();
+        m.error.message = r.str();
+        break;
+    case Type::Begin:
+    case Type::Commit:
+    case Type::Rollback:
+    case Type::Close:
+    case Type::Ok:
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (!r.ok() || !r.atEnd()) {
+        return std::nullopt;
+    }
+    return m;
+}
+
+Message makeSimple(Type t)
+{
+    Message m;
+    m.type = t;
+    return m;
+}
+
+Message makeError(qint32 code, const QString& message)
+{
+    Message m;
+    m.type = Type::Error;
+    m.error.code = code;
+    m.error.message = message;
+    return m;
+}
+
+} // namespace headoffice::protocol

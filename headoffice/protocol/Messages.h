@@ -1,0 +1,90 @@
+#pragma once
+
+// The messages of the stand-in's wire protocol. One request is answered by one
+// reply, in order; the server never speaks first.
+//
+//   Login    -> Ok | Error     (must be the first request)
+//   Execute  -> Result | Error
+//   Begin, Commit, Rollback, Control -> Ok | Error
+//   Close    -> (the server closes the connection)
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+namespace headoffice::protocol {
+
+constexpr quint32 Version = 1;
+
+enum class Type : quint8 {
+    Login = 1,
+    Execute = 2,
+    Begin = 3,
+    Commit = 4,
+    Rollback = 5,
+    Close = 6,
+    Control = 7,
+
+    Ok = 64,
+    Result = 65,
+    Error = 66,
+};
+
+struct WireBind
+{
+    QString name; // without the colon
+    QVariant value;
+    bool out = false;
+};
+
+struct Login
+{
+    QString account;
+    QString password;
+    QString sid;
+    quint32 version = Version;
+};
+
+struct Execute
+{
+    QString sql;
+    QList<WireBind> binds;
+};
+
+struct Result
+{
+    QStringList columns;
+    QList<QVariantList> rows;
+    qint64 rowsAffected = -1;
+    QList<WireBind> outBinds;
+};
+
+struct Error
+{
+    qint32 code = 0;
+    QString message; // without the "ORA-nnnnn: " prefix
+};
+
+// Every message is a type byte followed by its fields.
+struct Message
+{
+    Type type = Type::Close;
+    Login login;       // Type::Login
+    Execute execute;   // Type::Execute
+    QStringList control; // Type::Control: failure-plan tokens
+    Result result;     // Type::Result
+    Error error;       // Type::Error
+};
+
+QByteArray encode(const Message& m);
+// Empty when the payload is not a well-formed message.
+std::optional<Message> decode(const QByteArray& payload);
+
+// Shorthands.
+Message makeSimple(Type t);
+Message makeError(qint32 code, const QString& message);
+
+} // namespace headoffice::protocol

@@ -1,0 +1,181 @@
+#include "headoffice/protocol/Wire.h"
+
+#include <QDateTime>
+#include <QtEndian>
+
+#include <cstring>
+
+namespace headoffice::wire {
+
+namespace {
+enum ValueTag : quint8 { TagNull = 0, TagInt = 1, TagDouble = 2, TagString = 3, TagDateTime = 4 };
+}
+
+void Writer::u8(quint8 v)
+{
+    m_bytes.append(char(v));
+}
+
+void Writer::u32(quint32 v)
+{
+    char b[4];
+    qToBigEndian(v, b);
+    m_bytes.append(b, 4);
+}
+
+void Writer::i64(qint64 v)
+{
+    char b[8];
+    qToBigEndian(v, b);
+    m_bytes.append(b, 8);
+}
+
+void Writer::f64(double v)
+{
+    quint64 bits;
+    std::memcpy(&bits, &v, 8);
+    i64(qint64(bits));
+}
+
+void Writer::str(const QString& s)
+{
+    const QByteArray utf8 = s.toUtf8();
+    u32(quint32(utf8.size()));
+    m_bytes.append(utf8);
+}
+
+void Writer::value(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) {
+        u8(TagNull);
+        return;
+    }
+    switch (v.metaType().id()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::ULongLong:
+        u8(TagInt);
+        i64(v.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        u8(TagDouble);
+        f64(v.toDouble());
+        return;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate: {
+        // Head office's dates carry no zone: the wall-clock fields travel as they are.
+        const QDateTime dt = v.toDateTime();
+        u8(TagDateTime);
+        i64(dt.date().toJulianDay());
+        i32(dt.time().msecsSinceStartOfDay());
+        return;
+    }
+    default:
+        u8(TagString);
+        str(v.toString());
+        return;
+    }
+}
+
+bool Reader::take(qsizetype n)
+{
+    if (m_failed || n < 0 || m_bytes.size() - m_pos < n) {
+        m_failed = true;
+        return false;
+    }
+    return true;
+}
+
+quint8 Reader::u8()
+{
+    if (!take(1)) {
+        return 0;
+    }
+    return quint8(m_bytes.at(m_pos++));
+}
+
+quint32 Reader::u32()
+{
+    if (!take(4)) {
+        return 0;
+    }
+    const quint32 v = qFromBigEndian<quint32>(m_bytes.constData() + m_pos);
+    m_pos += 4;
+    return v;
+}
+
+qint64 Reader::i64()
+{
+    if (!take(8)) {
+        return 0;
+    }
+    const qint64 v = qFromBigEndian<qint64>(m_bytes.constData() + m_pos);
+    m_pos += 8;
+    return v;
+}
+
+double Reader::f64()
+{
+    const quint64 bits = quint64(i64());
+    double v;
+    std::memcpy(&v, &bits, 8);
+    return v;
+}
+
+QString Reader::str()
+{
+    const quint32 n = u32();
+    if (!take(qsizetype(n))) {
+        return {};
+    }
+    const QString s = QString::fromUtf8(m_bytes.constData() + m_pos, qsizetype(n));
+    m_pos += n;
+    return s;
+}
+
+quint32 Reader::count(int minItemBytes)
+{
+    const quint32 n = u32();
+    if (m_failed) {
+        return 0;
+    }
+    if (qint64(n) * qMax(1, minItemBytes) > m_bytes.size() - m_pos) {
+        m_failed = true;
+        return 0;
+    }
+    return n;
+}
+
+QVariant Reader::value()
+{
+    switch (u8()) {
+    case TagNull:
+        return {};
+    case TagInt:
+        return QVariant(qlonglong(i64()));
+    case TagDouble:
+        return QVariant(f64());
+    case TagString:
+        return QVariant(str());
+    case TagDateTime: {
+        const qint64 day = i64();
+        const qint32 ms = i32();
+        if (ms < 0 || ms >= 86400000) {
+            m_failed = true;
+            return {};
+        }
+        return QVariant(QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(ms)));
+    }
+    default:
+        m_failed = true;
+        return {};
+    }
+}
+
+} // namespace headoffice::wire

@@ -1,0 +1,59 @@
+#pragma once
+
+// Byte-level encoding of the stand-in's wire protocol: big-endian integers,
+// UTF-8 strings with a length, and tagged values. The reader never trusts a
+// length it is given: it checks every field against the bytes that are left
+// and turns into the failed state instead of reading past the end.
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+namespace headoffice::wire {
+
+class Writer
+{
+public:
+    void u8(quint8 v);
+    void u32(quint32 v);
+    void i32(qint32 v) { u32(quint32(v)); }
+    void i64(qint64 v);
+    void f64(double v);
+    void str(const QString& s);
+    // null, integers, double, string, date-time; anything else is sent as its string form.
+    void value(const QVariant& v);
+
+    const QByteArray& bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+};
+
+class Reader
+{
+public:
+    explicit Reader(const QByteArray& bytes) : m_bytes(bytes) {}
+
+    quint8 u8();
+    quint32 u32();
+    qint32 i32() { return qint32(u32()); }
+    qint64 i64();
+    double f64();
+    QString str();
+    QVariant value();
+    // A count of items that each take at least minItemBytes: larger counts than
+    // the rest of the frame can hold fail the reader.
+    quint32 count(int minItemBytes);
+
+    bool ok() const { return !m_failed; }
+    bool atEnd() const { return m_pos == m_bytes.size(); }
+
+private:
+    bool take(qsizetype n);
+
+    const QByteArray m_bytes;
+    qsizetype m_pos = 0;
+    bool m_failed = false;
+};
+
+} // namespace headoffice::wire

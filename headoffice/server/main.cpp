@@ -1,0 +1,127 @@
+// tallyra-headoffice: the head-office stand-in server.
+//
+//   tallyra-headoffice --config FILE [--failure TOKEN]...
+//       serves the world named in FILE (see StandInSettings.h) until SIGTERM/SIGINT.
+//   tallyra-headoffice --init-demo DIR [--computer NAME]
+//       creates the demo world in DIR and exits.
+
+#include "headoffice/server/DemoWorld.h"
+#include "headoffice/server/StandInServer.h"
+#include "headoffice/server/StandInSettings.h"
+#include "headoffice/server/WorldManifest.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+void quitOnSignals(QCoreApplication& app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] { app.quit(); });
+    struct sigaction sa = {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+int fail(const QString& message)
+{
+    std::fprintf(stderr, "tallyra-headoffice: %s\n", qPrintable(message));
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tallyra-headoffice"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Head-office stand-in server"));
+    parser.addHelpOption();
+    const QCommandLineOption configOption(QStringLiteral("config"), QStringLiteral("Configuration file (owner-only)."),
+                                          QStringLiteral("file"));
+    const QCommandLineOption failureOption(QStringLiteral("failure"),
+                                           QStringLiteral("Failure-plan token, repeatable (refuse, stall, drop-at=N, "
+                                                          "drop-on=RE, stall-on=RE, fail-on=RE, fail-code=N, fail-text=T)."),
+                                           QStringLiteral("token"));
+    const QCommandLineOption initOption(QStringLiteral("init-demo"), QStringLiteral("Create the demo world in a folder and exit."),
+                                        QStringLiteral("dir"));
+    const QCommandLineOption computerOption(QStringLiteral("computer"),
+                                            QStringLiteral("Computer name the demo binds its slots to."),
+                                            QStringLiteral("name"));
+    parser.addOptions({configOption, failureOption, initOption, computerOption});
+    parser.process(app);
+
+    if (parser.isSet(initOption)) {
+        QString error;
+        const QString dir = parser.value(initOption);
+        if (!headoffice::createDemoWorldIn(dir, parser.value(computerOption), &error)) {
+            return fail(error);
+        }
+        std::printf("demo world created in %s\n", qPrintable(dir));
+        return 0;
+    }
+
+    if (!parser.isSet(configOption)) {
+        return fail(QStringLiteral("--config FILE or --init-demo DIR is required (see --help)"));
+    }
+    headoffice::StandInSettings settings;
+    QString error;
+    if (!settings.load(parser.value(configOption), &error)) {
+        return fail(error);
+    }
+    headoffice::StandInOptions options;
+    options.address = QHostAddress(settings.address);
+    options.port = settings.port;
+    options.sid = settings.sid;
+    options.account = settings.account;
+    options.password = settings.password;
+    options.webRoot = settings.webRoot;
+    options.webPort = settings.webPort;
+    options.updatePort = settings.updatePort;
+    options.failures = parser.values(failureOption);
+    if (settings.webPort == 0) {
+        options.webRoot.clear();
+    }
+    if (!headoffice::loadWorldManifest(settings.world, &options.store, &error)) {
+        return fail(error);
+    }
+
+    quitOnSignals(app);
+    headoffice::StandInServer server;
+    if (!server.start(options, &error)) {
+        return fail(error);
+    }
+    std::printf("head-office stand-in: database %s:%u SID %s", qPrintable(settings.address), server.databasePort(),
+                qPrintable(settings.sid));
+    if (server.webPort() != 0) {
+        std::printf(", web root http://%s:%u/", qPrintable(settings.address), server.webPort());
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    const int rc = app.exec();
+    server.stop();
+    return rc;
+}
