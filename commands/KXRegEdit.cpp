@@ -1,0 +1,7 @@
+#include "commands/KXRegEdit.h"
+
+TKXRegEdit::TKXRegEdit(QObject* parent)
+    : QObject(parent)
+    , m_regKey(DefaultRegKey())
+{
+}

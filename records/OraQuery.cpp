@@ -1,0 +1,179 @@
+#include "records/OraQuery.h"
+
+#include "support/OraSession.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cmath>
+
+TOraQuery::TOraQuery(const QString& name, QObject* parent)
+    : QObject(parent)
+{
+    setObjectName(name);
+}
+
+namespace {
+QString errorText(const QSqlError& e)
+{
+    const QString db = e.databaseText().trimmed();
+    return db.isEmpty() ? e.text().trimmed() : db;
+}
+} // namespace
+
+void TOraQuery::Open()
+{
+    if (m_active) {
+        return;
+    }
+    if (!m_session) {
+        throw EOraError(QStringLiteral("%1: no head-office session").arg(objectName()));
+    }
+    QSqlQuery q(m_session->database());
+    q.setForwardOnly(true);
+    if (!m_session->exec(q, m_sql)) {
+        throw EOraError(errorText(q.lastError()));
+    }
+
+    // Name every result column; the n-th repeat of a name is NAME_n.
+    const QSqlRecord rec = q.record();
+    QStringList resultNames;
+    QHash<QString, int> seen;
+    for (int i = 0; i < rec.count(); ++i) {
+        const QString name = rec.fieldName(i).toUpper();
+        const int n = seen.value(name, 0);
+        seen.insert(name, n + 1);
+        resultNames << (n == 0 ? name : QStringLiteral("%1_%2").arg(name).arg(n));
+    }
+    QVector<int> map;
+    QStringList fields;
+    if (m_persistent.isEmpty()) {
+        fields = resultNames;
+        for (int i = 0; i < resultNames.size(); ++i) {
+            map << i;
+        }
+    } else {
+        for (const QString& want : m_persistent) {
+            const int i = resultNames.indexOf(want.toUpper());
+            if (i >= 0) {
+                fields << want;
+                map << i;
+            }
+        }
+    }
+
+    QVector<QVariantList> rows;
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(map.size());
+        for (int i : map) {
+            row << q.value(i);
+        }
+        rows << row;
+    }
+    if (q.lastError().isValid()) {
+        m_session->reportError(q.lastError());
+        throw EOraError(errorText(q.lastError()));
+    }
+
+    m_fields = fields;
+    m_rows = rows;
+    m_active = true;
+    m_current = m_rows.isEmpty() ? -1 : 0;
+    emit opened();
+    if (DataChange) {
+        DataChange();
+    }
+    if (AfterOpen) {
+        AfterOpen();
+    }
+}
+
+void TOraQuery::Close()
+{
+    if (!m_active) {
+        return;
+    }
+    m_active = false;
+    m_rows.clear();
+    m_current = -1;
+    emit closed();
+    if (AfterClose) {
+        AfterClose();
+    }
+}
+
+void TOraQuery::Refresh()
+{
+    Close();
+    Open();
+}
+
+void TOraQuery::setRecNo(int row)
+{
+    if (!m_active || row < 0 || row >= m_rows.size() || row == m_current) {
+        return;
+    }
+    m_current = row;
+    emit currentChanged(row);
+    if (DataChange) {
+        DataChange();
+    }
+}
+
+int TOraQuery::fieldIndex(const QString& name) const
+{
+    return m_fields.indexOf(name.toUpper());
+}
+
+QVariant TOraQuery::value(int row, int field) const
+{
+    if (row < 0 || row >= m_rows.size() || field < 0 || field >= m_rows[row].size()) {
+        return {};
+    }
+    return m_rows[row][field];
+}
+
+QVariant TOraQuery::FieldByName(const QString& name) const
+{
+    return value(m_current, fieldIndex(name));
+}
+
+QString TOraQuery::FieldText(const QString& name) const
+{
+    return OraValueText(FieldByName(name));
+}
+
+int TOraQuery::FieldInt(const QString& name) const
+{
+    const QVariant v = FieldByName(name);
+    if (v.isNull()) {
+        return 0;
+    }
+    bool ok = false;
+    const double d = v.toString().trimmed().toDouble(&ok);
+    return ok ? int(qRound64(d)) : 0;
+}
+
+QString OraValueText(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid()) {
+        return {};
+    }
+    switch (value.typeId()) {
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::Double: {
+        const double d = value.toDouble();
+        if (std::floor(d) == d && std::fabs(d) < 1e15) {
+            return QString::number(qint64(d));
+        }
+        return QString::number(d, 'g', 15);
+    }
+    default:
+        return value.toString();
+    }
+}
