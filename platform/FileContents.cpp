@@ -162,9 +162,15 @@ bool replaceFileContents(const std::string& path, std::string_view contents)
     if (exists && (S_ISDIR(st.st_mode) || ::access(target.c_str(), W_OK) != 0))
         return false;
 
-    const std::string temp = target + ".tmp-" + std::to_string(::getpid()) + "-"
-        + std::to_string(tempCounter++);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // A name left over by a process that died (its id since reused) is skipped.
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
     if (fd < 0)
         return false;
     bool ok = writeAll(fd, contents);
