@@ -6,6 +6,11 @@
 
 namespace headoffice {
 
+namespace {
+// Each connection is a thread: more than this at once is a runaway client.
+constexpr int MaxConnections = 64;
+}
+
 DatabaseListener::DatabaseListener(std::shared_ptr<ServerContext> context, QObject* parent)
     : QTcpServer(parent)
     , m_context(std::move(context))
@@ -59,9 +64,13 @@ void DatabaseListener::incomingConnection(qintptr descriptor)
         ::close(int(descriptor));
         return;
     }
+    m_workers.removeAll(nullptr);
+    if (m_workers.size() >= MaxConnections) {
+        ::close(int(descriptor));
+        return;
+    }
     auto* worker = new ConnectionWorker(descriptor, m_context, this);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    m_workers.removeAll(nullptr);
     m_workers.append(worker);
     worker->start();
 }
