@@ -16,6 +16,8 @@ QLineEdit* field(QWidget* parent, const char* name)
     e->setReadOnly(true);
     e->setFixedHeight(RowHeight);
     e->setFocusPolicy(Qt::ClickFocus);
+    // Long paths do not fit the field: the whole text shows on hovering.
+    QObject::connect(e, &QLineEdit::textChanged, e, [e](const QString& text) { e->setToolTip(text); });
     return e;
 }
 

@@ -211,7 +211,7 @@ cmd_create_pos_db() {
   $SUDO chown "$FB_USER:$FB_USER" "$stage"
   $SUDO chmod 0770 "$stage"
   local created=$stage/pos.fdb
-  if ! { printf "CREATE DATABASE 'localhost:%s' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;\n" "$created"
+  if ! { printf "CREATE DATABASE %s PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;\n" "$(sql_quote "localhost:$created")"
          pos_schema "$division"; } | with_sysdba isql-fb -q -b -sqldialect 3 >/dev/null; then
     $SUDO rm -rf "$stage"
     die "could not create the POS database"

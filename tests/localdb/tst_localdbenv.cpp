@@ -100,6 +100,7 @@ private slots:
     void initTestCase();
     void init();
 
+    void aliasIncludeIsAddedOnce();
     void panelFitsItsPlace();
     void readFails_data();
     void readFails();
@@ -159,6 +160,26 @@ void TestLocalDbEnvironment::init()
 {
     TMessageBox::clearShown();
     TOpenFileDialog::clear();
+}
+
+// The server reads aliases.conf through one include line, however often the
+// script runs; the file stays readable for the server's user.
+void TestLocalDbEnvironment::aliasIncludeIsAddedOnce()
+{
+    QVERIFY(LocalServer::script({QStringLiteral("ensure-alias-include")}));
+    QVERIFY(LocalServer::script({QStringLiteral("ensure-alias-include")}));
+    QFile conf(QStringLiteral("/etc/firebird/3.0/databases.conf"));
+    QVERIFY(conf.open(QIODevice::ReadOnly));
+    const QByteArray include = "include " + QFile::encodeName(LocalServer::aliasFile());
+    int count = 0;
+    for (const QByteArray& line : conf.readAll().split('\n')) {
+        count += line.trimmed() == include ? 1 : 0;
+    }
+    QCOMPARE(count, 1);
+    const QFileInfo aliases(LocalServer::aliasFile());
+    QVERIFY(aliases.isFile());
+    QCOMPARE(aliases.group(), QStringLiteral("firebird"));
+    QVERIFY(aliases.permissions() & QFileDevice::ReadGroup);
 }
 
 // The panel goes into the right half of an 881 x 173 group; nothing in it may be
