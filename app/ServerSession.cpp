@@ -20,8 +20,9 @@ QString serverText(const QString& ip, int port, const QString& sid)
 
 bool TfmTallyraAuthService::FetchServerConfig()
 {
+    ServerConfig->setServerConfigUrl(SiteSettings::instance().value(SiteSettings::ServerConfigUrl));
     ServerConfig->setFallbackServerAddress(SiteSettings::instance().value(SiteSettings::FallbackServerAddress));
-    return ServerConfig->Execute(SiteSettings::instance().value(SiteSettings::ServerConfigUrl)) == 0;
+    return ::FetchServerConfig(*ServerConfig);
 }
 
 bool TfmTallyraAuthService::PrepareServerSession(int preferredServer)

@@ -2,7 +2,12 @@
 
 #include "app/LoginPanel.h"
 #include "app/RecordPanel.h"
+#include <QGroupBox>
 #include "app/Skins.h"
+#include "headoffice/driver/RegisterDriver.h"
+#include "localdb/LocalDbEnvironment.h"
+#include "localdb/LocalDbPanel.h"
+#include "support/SiteSettings.h"
 #include "support/AwayTimer.h"
 #include "support/ByteDelay.h"
 #include "support/KXServerConfig.h"
@@ -46,6 +51,8 @@ TfmTallyraAuthService::TfmTallyraAuthService(QWidget* parent)
     ByteDelay1->setObjectName(QStringLiteral("ByteDelay1"));
     ByteDelay1->setDuration(100);
 
+    // The stand-in's driver is always there to be chosen by the site settings.
+    registerHeadOfficeDriver();
     ServerConfig = new TKXServerConfig(this);
     ServerConfig->setObjectName(QStringLiteral("ServerConfig"));
     ServerSession = new TOraSession(QStringLiteral("ServerSession"), this);
@@ -54,6 +61,15 @@ TfmTallyraAuthService::TfmTallyraAuthService(QWidget* parent)
     connect(ServerSession, &TOraSession::AfterDisconnect, this,
             &TfmTallyraAuthService::ServerSessionAfterDisconnect);
     connect(ServerSession, &TOraSession::Error, this, &TfmTallyraAuthService::ServerSessionError);
+
+    // The local database fields take the right part of the installer group; the
+    // environment connects the panel's buttons itself.
+    LocalDbPanel = new TLocalDbPanel(PanelList->GroupInstaller);
+    LocalDbPanel->move(TRecordPanel::Width - TLocalDbPanel::Width - 8, 20);
+    LocalDbEnvironment = new TLocalDbEnvironment(LocalDbPanel, this, QCoreApplication::applicationDirPath(),
+                                                 SiteSettings::instance().value(SiteSettings::LocalDBAdminPassword),
+                                                 this);
+    LocalDbEnvironment->setObjectName(QStringLiteral("LocalDbEnvironment"));
 
     connect(BtnLogin, &QPushButton::clicked, this, &TfmTallyraAuthService::BtnLoginClick);
     EditID->installEventFilter(this);

@@ -8,6 +8,8 @@ class QLineEdit;
 class QPushButton;
 class TAwayTimer;
 class TKXServerConfig;
+class TLocalDbEnvironment;
+class TLocalDbPanel;
 class TOraSession;
 class QSqlError;
 class TByteDelay;
@@ -65,6 +67,12 @@ public:
     void EditIDKeyPress(int key);
     void EditPasswordKeyPress(int key);
 
+    // --- local database environment ---
+    void ReadLocalDBEnvironment();
+    void BtnAliasesSearchClick();
+    void BtnDBPathSearchClick();
+    void BtnDataBaseSaveClick();
+
     // --- record panel ---
     void ClearRecordDetails(bool includeComputer);
 
@@ -103,6 +111,8 @@ public:
     TAwayTimer* AutoSleep = nullptr;
     TKXServerConfig* ServerConfig = nullptr;
     TOraSession* ServerSession = nullptr;
+    TLocalDbPanel* LocalDbPanel = nullptr;
+    TLocalDbEnvironment* LocalDbEnvironment = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

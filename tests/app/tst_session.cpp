@@ -1,0 +1,137 @@
+// Start-up of the head-office session: what the window does with the server
+// configuration document and the settings file before any login.
+#include "app/U_Main.h"
+#include "support/KXServerConfig.h"
+#include "support/MessageBox.h"
+#include "support/SiteSettings.h"
+#include "HttpTestServer.h"
+
+#include "app/LoginPanel.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+QByteArray document(const QString& sid, quint16 port)
+{
+    return QStringLiteral("<HOST><NAMESERVER><S1>HO</S1></NAMESERVER>"
+                          "<HO><DBNAME>HO</DBNAME><SID>%1</SID><IP>127.0.0.1</IP><PORT>%2</PORT></HO>"
+                          "<LEDGROVE><IP>127.0.0.1</IP><PORT>80</PORT><DIR>erp</DIR></LEDGROVE>"
+                          "<TALLYRA><IP>127.0.0.1</IP><PORT>80</PORT><DIR>up</DIR></TALLYRA></HOST>")
+        .arg(sid)
+        .arg(port)
+        .toUtf8();
+}
+} // namespace
+
+class TestSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        TMessageBox::clearShown();
+        TMessageBox::setAutoAnswer(true);
+        QVERIFY(m_dir.isValid());
+        QFile::remove(m_dir.filePath(QStringLiteral("TallyraAuth.Ini")));
+        SiteSettings& site = SiteSettings::instance();
+        site.setValue(SiteSettings::HeadOfficeDriver, QStringLiteral("QTALLYRAHO"));
+        site.setValue(SiteSettings::HeadOfficeUser, QStringLiteral("console"));
+        site.setValue(SiteSettings::HeadOfficePassword, QStringLiteral("not-the-real-one"));
+        site.setValue(SiteSettings::FallbackServerAddress, QStringLiteral("127.0.0.1"));
+    }
+
+    void noWebServerMeansNoConnectionAndNoMessage()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        SiteSettings::instance().setValue(SiteSettings::ServerConfigUrl,
+                                          QStringLiteral("http://127.0.0.1:%1/ServerConfig1.xml").arg(port));
+        TfmTallyraAuthService w;
+        w.setExecutablePath(m_dir.filePath(QStringLiteral("TallyraAuth")));
+        w.show();
+        QCOMPARE(w.ServerStatusPanel1->text(), QStringLiteral("서버 OFF"));
+        QVERIFY(TMessageBox::shownTexts().isEmpty());
+        QCOMPARE(w.ServerConfig->ServerNo(), 0);
+        // The settings file gained the third server's keys with their defaults.
+        QFile ini(m_dir.filePath(QStringLiteral("TallyraAuth.Ini")));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QByteArray text = ini.readAll();
+        QVERIFY(text.contains("[SERVER3]"));
+        QVERIFY(text.contains("IP=0.0.0.0"));
+        QVERIFY(text.contains("PORT=0"));
+        QVERIFY(text.contains("SID="));
+
+        // Logging in answers the missing connection.
+        w.EditID->setText(QStringLiteral("INST01"));
+        w.EditPassword->setText(QStringLiteral("pw"));
+        w.BtnLoginClick();
+        QCOMPARE(TMessageBox::shownTexts(), QStringList{QStringLiteral("서버가 연결되지 않았습니다.")});
+        QVERIFY(!w.IsServerActive(false));
+        QCOMPARE(TMessageBox::shownTexts().size(), 1);
+    }
+
+    void emptySidFetchesAgainWithoutConnecting()
+    {
+        HttpTestServer web;
+        web.serve(QStringLiteral("ServerConfig1.xml"), document(QStringLiteral("  "), 1521));
+        SiteSettings::instance().setValue(SiteSettings::ServerConfigUrl, web.url(QStringLiteral("ServerConfig1.xml")));
+        TfmTallyraAuthService w;
+        w.setExecutablePath(m_dir.filePath(QStringLiteral("TallyraAuth")));
+        w.show();
+        QCOMPARE(web.requestCount(QStringLiteral("ServerConfig1.xml")), 2);
+        QCOMPARE(w.ServerStatusPanel1->text(), QStringLiteral("서버 OFF"));
+        QVERIFY(TMessageBox::shownTexts().isEmpty());
+    }
+
+    void listenerThatNeverAnswersFailsWithinTheBound()
+    {
+        QTcpServer silent; // accepts, never answers
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        HttpTestServer web;
+        web.serve(QStringLiteral("ServerConfig1.xml"), document(QStringLiteral("ORCL"), silent.serverPort()));
+        SiteSettings::instance().setValue(SiteSettings::ServerConfigUrl, web.url(QStringLiteral("ServerConfig1.xml")));
+        TfmTallyraAuthService w;
+        w.setExecutablePath(m_dir.filePath(QStringLiteral("TallyraAuth")));
+        w.setServerTimeout(500);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        w.show();
+        QVERIFY(elapsed.elapsed() < 20000);
+        QCOMPARE(TMessageBox::shownTexts(), QStringList{QStringLiteral("서버 접속에 실패하였습니다.")});
+        QCOMPARE(w.ServerStatusPanel1->text(), QStringLiteral("서버 OFF"));
+    }
+
+    void portThatIsNotANumberStopsStartUp()
+    {
+        QFile ini(m_dir.filePath(QStringLiteral("TallyraAuth.Ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[SERVER3]\r\nIP=10.1.1.1\r\nPORT=46O2\r\nSID=orcl\r\n");
+        ini.close();
+        HttpTestServer web;
+        web.serve(QStringLiteral("ServerConfig1.xml"), document(QStringLiteral("ORCL"), 1));
+        SiteSettings::instance().setValue(SiteSettings::ServerConfigUrl, web.url(QStringLiteral("ServerConfig1.xml")));
+        TfmTallyraAuthService w;
+        w.setExecutablePath(m_dir.filePath(QStringLiteral("TallyraAuth")));
+        w.show();
+        QCOMPARE(TMessageBox::shownTexts().size(), 1);
+        QVERIFY(TMessageBox::shownTexts().first().contains(QStringLiteral("46O2")));
+        QCOMPARE(web.requestCount(QStringLiteral("ServerConfig1.xml")), 0);
+        QCOMPARE(w.ServerStatusPanel1->text(), QStringLiteral("서버 OFF"));
+        QVERIFY(w.PanelLogin->isVisible());
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_MAIN(TestSession)
+#include "tst_session.moc"
