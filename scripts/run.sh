@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The run command: installs what is missing, builds, brings up the demo world
+# (head-office stand-in with demo data and its web root, the local Firebird
+# server with a demo POS database) and starts the console. Closing the console
+# stops what this command started.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${TALLYRA_BUILD_DIR:-$root/build}"
+state="$root/.run"
+export TALLYRA_BUILD_DIR="$build"
+
+bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/build.sh"
+
+mkdir -p "$state"
+chmod 700 "$state"
+
+cleanup() {
+  bash "$root/scripts/headoffice.sh" stop "$state/headoffice" >/dev/null 2>&1 || true
+  bash "$root/scripts/firebird.sh" stop >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+
+# Local POS database server and the demo POS database in the console's folder.
+bash "$root/scripts/firebird.sh" start
+bash "$root/scripts/firebird.sh" ensure-alias-include
+mkdir -p "$build/Data"
+bash "$root/scripts/firebird.sh" create-pos-db "$build/Data/TYRA_SVR.FDB" SERVICE
+
+# Head office: the stand-in binds the demo slots to this computer's name.
+bash "$root/scripts/headoffice.sh" start "$state/headoffice"
+
+# The console's site settings, generated for the demo; readable by the owner only.
+conf="$state/headoffice/headoffice.conf"
+value() { sed -n "s/^[[:space:]]*$1[[:space:]]*=[[:space:]]*//p" "$2" | tail -n 1 | tr -d '\r'; }
+site="$state/TallyraAuth.site"
+sysdba_file="$(bash "$root/scripts/firebird.sh" sysdba-password-file)"
+(
+  umask 077
+  {
+    echo "# Demo site settings written by scripts/run.sh"
+    echo "ServerConfigUrl=http://$(value Address "$conf"):$(value WebPort "$conf")/ServerConfig1.xml"
+    echo "FallbackServerAddress=$(value Address "$conf")"
+    echo "HeadOfficeDriver=QTALLYRAHO"
+    echo "HeadOfficeUser=$(value Account "$conf")"
+    echo "HeadOfficePassword=$(value Password "$conf")"
+    echo "LocalDBAdminPassword=$(value ISC_PASSWORD "$sysdba_file")"
+    if [ -f "$state/store-password" ]; then
+      echo "DefaultStorePassword=$(cat "$state/store-password")"
+    else
+      head -c 12 /dev/urandom | base64 | tr -d '/+=\n' | head -c 12 >"$state/store-password"
+      echo "DefaultStorePassword=$(cat "$state/store-password")"
+    fi
+  } >"$site.tmp"
+)
+mv "$site.tmp" "$site"
+export TALLYRA_SITE_SETTINGS="$site"
+
+echo "demo installers: see headoffice/README.md"
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  "$build/TallyraAuth" "$@"
+else
+  echo "no display: running the console under Xvfb"
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$build/TallyraAuth" "$@"
+fi
