@@ -1,0 +1,338 @@
+#include "headoffice/engine/EngineCore.h"
+
+#include "headoffice/engine/SqlTokens.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+namespace headoffice {
+
+namespace {
+
+int authorizer(void* p, int action, const char* a1, const char*, const char* dbName, const char* inside)
+{
+    auto* core = static_cast<EngineCore*>(p);
+    if (!core->authorizing || inside || !dbName)
+        return SQLITE_OK;
+    switch (action) {
+    case SQLITE_READ:
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE: {
+        const QString schema = sql::asciiUpper(QString::fromUtf8(dbName));
+        if (core->linkSchemas.contains(schema) && !core->allowedSchemas.contains(schema)) {
+            core->deniedTable = QString::fromUtf8(a1 ? a1 : "");
+            return SQLITE_DENY;
+        }
+        return SQLITE_OK;
+    }
+    default:
+        return SQLITE_OK;
+    }
+}
+
+void bindValue(sqlite3_stmt* st, int index, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_bind_null(st, index);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        sqlite3_bind_int(st, index, v.toBool() ? 1 : 0);
+        return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        sqlite3_bind_int64(st, index, v.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(st, index, v.toDouble());
+        return;
+    case QMetaType::QDateTime:
+        sqlite3_bind_text(st, index, dateText(v.toDateTime()).toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        return;
+    case QMetaType::QDate:
+        sqlite3_bind_text(st, index, dateText(v.toDate().startOfDay()).toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        if (b.isEmpty())
+            sqlite3_bind_null(st, index);
+        else
+            sqlite3_bind_blob(st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QByteArray s = v.toString().toUtf8();
+        if (s.isEmpty())
+            sqlite3_bind_null(st, index);  // Oracle: the empty string is NULL
+        else
+            sqlite3_bind_text(st, index, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+QVariant columnValue(sqlite3_stmt* st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+    default: {
+        const QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                            sqlite3_column_bytes(st, i));
+        const char* decl = sqlite3_column_decltype(st, i);
+        if (decl) {
+            const QByteArray d = QByteArray(decl).toUpper();
+            if (d.startsWith("DATE") || d.startsWith("TIMESTAMP")) {
+                const QDateTime dt = parseDateText(s);
+                if (dt.isValid())
+                    return dt;
+            }
+        }
+        return s;
+    }
+    }
+}
+
+struct Stmt
+{
+    sqlite3_stmt* st = nullptr;
+    ~Stmt() { sqlite3_finalize(st); }
+};
+
+} // namespace
+
+QString dateText(const QDateTime& dt)
+{
+    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QDateTime parseDateText(const QString& s)
+{
+    if (s.size() == 19 && s.at(4) == QLatin1Char('-') && s.at(10) == QLatin1Char(' '))
+        return QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (s.size() == 10 && s.at(4) == QLatin1Char('-') && s.at(7) == QLatin1Char('-'))
+        return QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd"));
+    return {};
+}
+
+EngineCore::~EngineCore()
+{
+    if (db)
+        sqlite3_close_v2(db);
+}
+
+void EngineCore::open(const StoreConfig& cfg)
+{
+    config = cfg;
+    const QByteArray path = cfg.mainDatabase.toUtf8();
+    int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK)
+        throw OraError{12154, QStringLiteral("TNS:could not resolve the connect identifier specified (%1)")
+                                  .arg(QString::fromUtf8(sqlite3_errstr(rc)))};
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 125);
+    exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    for (auto it = cfg.links.cbegin(); it != cfg.links.cend(); ++it) {
+        const QString name = sql::asciiUpper(it.key());
+        if (name.isEmpty() || name == QLatin1String("MAIN") || name == QLatin1String("TEMP"))
+            throw OraError{2019, QStringLiteral("connection description for remote database not found")};
+        if (!QFileInfo(it.value()).isFile())
+            throw OraError{2019, QStringLiteral("connection description for remote database not found (%1)").arg(name)};
+        exec(QStringLiteral("ATTACH DATABASE ? AS \"%1\"").arg(name), {it.value()});
+        linkSchemas.insert(name);
+        query(QStringLiteral("PRAGMA \"%1\".journal_mode=WAL").arg(name));
+    }
+    exec(QStringLiteral("CREATE TABLE IF NOT EXISTS main.SQL_SEQUENCE (SEQ_KIND VARCHAR2(1) NOT NULL, "
+                        "SEQ_NAME VARCHAR2(40) NOT NULL, SEQ_VALUE NUMBER NOT NULL, PRIMARY KEY (SEQ_KIND, SEQ_NAME))"));
+    exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS DUAL (DUMMY VARCHAR2(1))"));
+    exec(QStringLiteral("INSERT INTO temp.DUAL SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM temp.DUAL)"));
+    sqlite3_set_authorizer(db, authorizer, this);
+    registerFunctions(*this);
+}
+
+OraError EngineCore::lastError(int rc) const
+{
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+    static const QRegularExpression ora(QStringLiteral("^ORA-(\\d{5}): (.*)$"),
+                                        QRegularExpression::DotMatchesEverythingOption);
+    const auto m = ora.match(msg);
+    if (m.hasMatch())
+        return OraError{m.captured(1).toInt(), m.captured(2)};
+    const int primary = rc & 0xff;
+    auto after = [&](const char* prefix) { return msg.mid(msg.indexOf(QLatin1String(prefix)) + int(strlen(prefix))).trimmed(); };
+    if (primary == SQLITE_AUTH)
+        return OraError{942, QStringLiteral("table or view does not exist")};
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+        if (rc == SQLITE_BUSY_SNAPSHOT)
+            return OraError{8177, QStringLiteral("can't serialize access for this transaction")};
+        return OraError{54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired")};
+    }
+    if (primary == SQLITE_CONSTRAINT) {
+        if (msg.contains(QLatin1String("NOT NULL constraint failed"))) {
+            QStringList parts = after("failed:").split(QLatin1Char('.'));
+            for (QString& p : parts)
+                p = QLatin1Char('"') + p + QLatin1Char('"');
+            return OraError{1400, QStringLiteral("cannot insert NULL into (\"TALLYRA\".%1)").arg(parts.join(QLatin1Char('.')))};
+        }
+        if (msg.contains(QLatin1String("UNIQUE constraint failed")) || msg.contains(QLatin1String("PRIMARY KEY")))
+            return OraError{kUniqueViolationCode,
+                            QStringLiteral("unique constraint (TALLYRA.%1) violated").arg(after("failed:"))};
+        return OraError{2290, QStringLiteral("check constraint violated (%1)").arg(msg)};
+    }
+    if (msg.startsWith(QLatin1String("no such table")))
+        return OraError{942, QStringLiteral("table or view does not exist")};
+    if (msg.startsWith(QLatin1String("no such column")))
+        return OraError{904, QStringLiteral("\"%1\": invalid identifier").arg(sql::asciiUpper(after("column:")))};
+    if (msg.contains(QLatin1String("has no column named")))
+        return OraError{904, QStringLiteral("\"%1\": invalid identifier").arg(sql::asciiUpper(after("column named")))};
+    if (msg.startsWith(QLatin1String("no such function")))
+        return OraError{904, QStringLiteral("\"%1\": invalid identifier").arg(sql::asciiUpper(after("function:")))};
+    if (msg.startsWith(QLatin1String("ambiguous column name")))
+        return OraError{918, QStringLiteral("column ambiguously defined")};
+    if (msg.startsWith(QLatin1String("wrong number of arguments")))
+        return OraError{909, QStringLiteral("invalid number of arguments")};
+    if (msg.contains(QLatin1String("values were supplied")) || msg.contains(QLatin1String("values for")))
+        return OraError{msg.contains(QLatin1String("has ")) ? 913 : 947, QStringLiteral("too many values")};
+    if (msg.contains(QLatin1String("syntax error")) || msg.contains(QLatin1String("incomplete input")))
+        return OraError{933, QStringLiteral("SQL command not properly ended (%1)").arg(msg)};
+    if (msg.contains(QLatin1String("misuse of aggregate")) || msg.contains(QLatin1String("GROUP BY")))
+        return OraError{979, QStringLiteral("not a GROUP BY expression")};
+    if (primary == SQLITE_READONLY)
+        return OraError{16000, QStringLiteral("database open for read-only access")};
+    if (primary == SQLITE_TOOBIG)
+        return OraError{1489, QStringLiteral("result of string concatenation is too long")};
+    if (primary == SQLITE_INTERRUPT)
+        return OraError{1013, QStringLiteral("user requested cancel of current operation")};
+    return OraError{600, QStringLiteral("internal error code, arguments: [sqlite %1], [%2]").arg(rc).arg(msg)};
+}
+
+QList<QVariantList> EngineCore::query(const QString& sqlText, const QVariantList& args)
+{
+    Stmt s;
+    const QByteArray text = sqlText.toUtf8();
+    const bool wasAuthorizing = authorizing;
+    authorizing = false;
+    int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &s.st, nullptr);
+    authorizing = wasAuthorizing;
+    if (rc != SQLITE_OK)
+        throw lastError(rc);
+    for (int i = 0; i < args.size(); ++i)
+        bindValue(s.st, i + 1, args[i]);
+    QList<QVariantList> rows;
+    const int n = sqlite3_column_count(s.st);
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row << columnValue(s.st, i);
+        rows << row;
+    }
+    if (rc != SQLITE_DONE)
+        throw lastError(rc);
+    return rows;
+}
+
+qint64 EngineCore::exec(const QString& sqlText, const QVariantList& args)
+{
+    query(sqlText, args);
+    return sqlite3_changes64(db);
+}
+
+ExecResult EngineCore::run(const QString& sqlText, const QList<Bind>& binds)
+{
+    Stmt s;
+    const QByteArray text = sqlText.toUtf8();
+    const char* tail = nullptr;
+    deniedTable.clear();
+    authorizing = true;
+    int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &s.st, &tail);
+    authorizing = false;
+    if (rc != SQLITE_OK)
+        throw lastError(rc);
+    if (!s.st)
+        throw OraError{900, QStringLiteral("invalid SQL statement")};
+    if (tail && QByteArray(tail).trimmed().size() > 0)
+        throw OraError{933, QStringLiteral("SQL command not properly ended")};
+
+    const int params = sqlite3_bind_parameter_count(s.st);
+    QSet<QString> used;
+    for (int i = 1; i <= params; ++i) {
+        const char* raw = sqlite3_bind_parameter_name(s.st, i);
+        const QString name = raw ? QString::fromUtf8(raw + 1) : QString();
+        const Bind* found = nullptr;
+        for (const Bind& b : binds)
+            if (sql::asciiUpper(b.name) == name)
+                found = &b;
+        if (!found)
+            throw OraError{1008, QStringLiteral("not all variables bound")};
+        used.insert(name);
+        bindValue(s.st, i, found->value);
+    }
+    for (const Bind& b : binds)
+        if (!used.contains(sql::asciiUpper(b.name)))
+            throw OraError{1036, QStringLiteral("illegal variable name/number")};
+
+    ExecResult result;
+    const int n = sqlite3_column_count(s.st);
+    for (int i = 0; i < n; ++i)
+        result.columns << sql::asciiUpper(QString::fromUtf8(sqlite3_column_name(s.st, i)));
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row << columnValue(s.st, i);
+        result.rows << row;
+    }
+    if (rc != SQLITE_DONE)
+        throw lastError(rc);
+    if (n == 0 || !sqlite3_stmt_readonly(s.st))
+        result.rowsAffected = n == 0 ? sqlite3_changes64(db) : -1;
+    return result;
+}
+
+void EngineCore::ensureTransaction(bool writes)
+{
+    if (txStarted && sqlite3_get_autocommit(db))
+        txStarted = false;  // SQLite ended it on a severe error; a new one starts here
+    if (!txOpen || txStarted)
+        return;
+    exec(writes ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN DEFERRED"));
+    txStarted = true;
+}
+
+qint64 EngineCore::nextSequence(const QString& kind, const QString& name)
+{
+    const auto rows = query(QStringLiteral("INSERT INTO main.SQL_SEQUENCE (SEQ_KIND,SEQ_NAME,SEQ_VALUE) VALUES (?,?,1) "
+                                           "ON CONFLICT (SEQ_KIND,SEQ_NAME) DO UPDATE SET SEQ_VALUE=SEQ_VALUE+1 "
+                                           "RETURNING SEQ_VALUE"),
+                            {kind, name});
+    return rows.isEmpty() ? 0 : rows.first().first().toLongLong();
+}
+
+QStringList EngineCore::columnsOf(const QString& schema, const QString& table)
+{
+    const QString pragma = schema.isEmpty()
+        ? QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)
+        : QStringLiteral("PRAGMA \"%1\".table_info(\"%2\")").arg(schema, table);
+    QStringList cols;
+    for (const QVariantList& row : query(pragma))
+        cols << row.value(1).toString();
+    return cols;
+}
+
+} // namespace headoffice

@@ -1,0 +1,68 @@
+#pragma once
+
+// The state of one engine connection, shared by the session, the SQL functions
+// and the stored procedures: the SQLite handle with head office's file as "main"
+// and every database link attached under its own name.
+
+#include "headoffice/engine/Engine.h"
+
+#include <QDateTime>
+#include <QSet>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace headoffice {
+
+// A unique-key violation. Oracle's own number for it is 1, but the console's
+// session treats code 1 as a lost connection and closes itself, so the
+// stand-in reports the violation under an application-error number instead.
+constexpr int kUniqueViolationCode = 20001;
+
+struct EngineCore
+{
+    sqlite3* db = nullptr;
+    StoreConfig config;
+    QSet<QString> linkSchemas;  // attached link names, upper case
+
+    bool txOpen = false;     // begin() was called
+    bool txStarted = false;  // SQLite's transaction is running
+
+    // While a translated statement is prepared, tables of links that the
+    // statement does not name with @LINK are refused, as Oracle would not see them.
+    bool authorizing = false;
+    QSet<QString> allowedSchemas;
+    QString deniedTable;
+
+    QDateTime now;  // SYSDATE of the running statement
+
+    EngineCore() = default;
+    ~EngineCore();
+    EngineCore(const EngineCore&) = delete;
+    EngineCore& operator=(const EngineCore&) = delete;
+
+    void open(const StoreConfig& cfg);
+
+    // Native SQLite statements with positional '?' arguments; throw OraError.
+    QList<QVariantList> query(const QString& sql, const QVariantList& args = {});
+    qint64 exec(const QString& sql, const QVariantList& args = {});
+
+    // A translated statement with named binds; result columns upper case.
+    ExecResult run(const QString& sql, const QList<Bind>& binds);
+
+    // Starts SQLite's transaction on the first statement after begin().
+    void ensureTransaction(bool writes);
+
+    OraError lastError(int rc) const;
+    qint64 nextSequence(const QString& kind, const QString& name);
+    QStringList columnsOf(const QString& schema, const QString& table);
+};
+
+// SYSDATE's text form as stored in DATE columns.
+QString dateText(const QDateTime& dt);
+// Parses a stored date ("YYYY-MM-DD HH:MM:SS" or "YYYY-MM-DD"); invalid when not a date.
+QDateTime parseDateText(const QString& s);
+
+void registerFunctions(EngineCore& core);
+
+} // namespace headoffice

@@ -1,0 +1,293 @@
+#include "headoffice/engine/OracleFormat.h"
+
+#include "headoffice/engine/Engine.h"
+#include "headoffice/engine/SqlTokens.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace headoffice::ora {
+
+namespace {
+
+const char* const kMonths[] = {"JANUARY", "FEBRUARY", "MARCH", "APRIL", "MAY", "JUNE", "JULY",
+                               "AUGUST", "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+const char* const kDays[] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
+
+const char* const kDateElements[] = {"HH24", "HH12", "YYYY", "RRRR", "MONTH", "A.M.", "P.M.", "YYY", "MON", "DDD",
+                                     "DAY", "YY", "RR", "MM", "DD", "DY", "HH", "MI", "SS", "AM", "PM", "FM",
+                                     "Y", "D", "Q", nullptr};
+
+OraError badFormat() { return OraError{1821, QStringLiteral("date format not recognized")}; }
+
+// The element of the format at position i, or an empty string.
+QString elementAt(const QString& fmt, int i)
+{
+    const QString up = sql::asciiUpper(fmt.mid(i, 5));
+    for (int k = 0; kDateElements[k]; ++k) {
+        const QLatin1String e(kDateElements[k]);
+        if (up.startsWith(e))
+            return e;
+    }
+    return {};
+}
+
+// Names follow the case the element is written in: MON, Mon or mon.
+QString cased(const QString& name, const QString& written)
+{
+    if (written.size() >= 2 && written.at(0).isUpper() && written.at(1).isLower())
+        return name.left(1) + name.mid(1).toLower();
+    if (written.at(0).isLower())
+        return name.toLower();
+    return name;
+}
+
+QString pad(qint64 v, int width, bool fill) { return fill ? QString::number(v).rightJustified(width, QLatin1Char('0')) : QString::number(v); }
+
+} // namespace
+
+QString formatDate(const QDateTime& dt, const QString& fmt)
+{
+    QString out;
+    bool fm = false;
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    for (int i = 0; i < fmt.size();) {
+        const QChar c = fmt.at(i);
+        if (c == QLatin1Char('"')) {
+            const int j = fmt.indexOf(QLatin1Char('"'), i + 1);
+            if (j < 0)
+                throw badFormat();
+            out += fmt.mid(i + 1, j - i - 1);
+            i = j + 1;
+            continue;
+        }
+        const QString e = elementAt(fmt, i);
+        if (e.isEmpty()) {
+            if (c.isLetterOrNumber())
+                throw badFormat();
+            out += c;
+            ++i;
+            continue;
+        }
+        const QString written = fmt.mid(i, e.size());
+        i += e.size();
+        const bool fill = !fm;
+        if (e == QLatin1String("FM"))
+            fm = !fm;
+        else if (e == QLatin1String("YYYY") || e == QLatin1String("RRRR"))
+            out += pad(d.year(), 4, true);
+        else if (e == QLatin1String("YYY"))
+            out += pad(d.year() % 1000, 3, true);
+        else if (e == QLatin1String("YY") || e == QLatin1String("RR"))
+            out += pad(d.year() % 100, 2, true);
+        else if (e == QLatin1String("Y"))
+            out += QString::number(d.year() % 10);
+        else if (e == QLatin1String("MM"))
+            out += pad(d.month(), 2, fill);
+        else if (e == QLatin1String("MONTH")) {
+            const QString m = QLatin1String(kMonths[d.month() - 1]);
+            out += cased(fill ? m.leftJustified(9) : m, written);
+        } else if (e == QLatin1String("MON"))
+            out += cased(QLatin1String(kMonths[d.month() - 1]).left(3), written);
+        else if (e == QLatin1String("DDD"))
+            out += pad(d.dayOfYear(), 3, fill);
+        else if (e == QLatin1String("DD"))
+            out += pad(d.day(), 2, fill);
+        else if (e == QLatin1String("DAY")) {
+            const QString n = QLatin1String(kDays[d.dayOfWeek() - 1]);
+            out += cased(fill ? n.leftJustified(9) : n, written);
+        } else if (e == QLatin1String("DY"))
+            out += cased(QLatin1String(kDays[d.dayOfWeek() - 1]).left(3), written);
+        else if (e == QLatin1String("D"))
+            out += QString::number(d.dayOfWeek() % 7 + 1);  // Sunday is 1
+        else if (e == QLatin1String("Q"))
+            out += QString::number((d.month() - 1) / 3 + 1);
+        else if (e == QLatin1String("HH24"))
+            out += pad(t.hour(), 2, fill);
+        else if (e == QLatin1String("HH12") || e == QLatin1String("HH"))
+            out += pad(t.hour() % 12 == 0 ? 12 : t.hour() % 12, 2, fill);
+        else if (e == QLatin1String("MI"))
+            out += pad(t.minute(), 2, fill);
+        else if (e == QLatin1String("SS"))
+            out += pad(t.second(), 2, fill);
+        else if (e == QLatin1String("AM") || e == QLatin1String("PM"))
+            out += cased(t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"), written);
+        else if (e == QLatin1String("A.M.") || e == QLatin1String("P.M."))
+            out += cased(t.hour() < 12 ? QStringLiteral("A.M.") : QStringLiteral("P.M."), written);
+    }
+    return out;
+}
+
+QString numberText(double v)
+{
+    if (std::isnan(v) || std::isinf(v))
+        return v < 0 ? QStringLiteral("-~") : QStringLiteral("~");
+    if (v == std::floor(v) && std::fabs(v) < 1e15)
+        return QString::number(qint64(v));
+    QString s = QString::number(v, 'f', 15);
+    while (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    if (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    if (s.startsWith(QLatin1String("0.")))
+        s.remove(0, 1);
+    else if (s.startsWith(QLatin1String("-0.")))
+        s.remove(1, 1);
+    return s;
+}
+
+QString formatNumber(double v, const QString& format)
+{
+    QString fmt = sql::asciiUpper(format);
+    bool fm = false;
+    if (fmt.startsWith(QLatin1String("FM"))) {
+        fm = true;
+        fmt = fmt.mid(2);
+    }
+    bool dollar = false;
+    if (fmt.startsWith(QLatin1Char('$'))) {
+        dollar = true;
+        fmt = fmt.mid(1);
+    }
+    for (QChar c : fmt)
+        if (!QStringLiteral("90,.").contains(c))
+            throw OraError{1481, QStringLiteral("invalid number format model")};
+    const int dot = fmt.indexOf(QLatin1Char('.'));
+    const QString intFmt = dot < 0 ? fmt : fmt.left(dot);
+    const QString fracFmt = dot < 0 ? QString() : fmt.mid(dot + 1);
+    if (fracFmt.contains(QLatin1Char('.')) || fracFmt.contains(QLatin1Char(',')))
+        throw OraError{1481, QStringLiteral("invalid number format model")};
+    const int nFrac = int(fracFmt.size());
+    const double scaled = std::round(std::fabs(v) * std::pow(10.0, nFrac));
+    QString digits = QString::number(scaled, 'f', 0);
+    if (digits.size() <= nFrac)
+        digits = digits.rightJustified(nFrac + 1, QLatin1Char('0'));
+    QString intDigits = digits.left(digits.size() - nFrac);
+    const QString fracDigits = digits.right(nFrac);
+    if (intDigits == QLatin1String("0"))
+        intDigits.clear();
+    int slotCount = 0;
+    for (QChar c : intFmt)
+        if (c != QLatin1Char(','))
+            ++slotCount;
+    if (intDigits.size() > slotCount)
+        return QString(format.size() + 1, QLatin1Char('#'));
+    const int zeroFrom = intFmt.indexOf(QLatin1Char('0'));
+    QString intOut;
+    int di = int(intDigits.size()) - 1;
+    for (int k = int(intFmt.size()) - 1; k >= 0; --k) {
+        const QChar c = intFmt.at(k);
+        const bool zeroFill = zeroFrom >= 0 && k >= zeroFrom;
+        if (c == QLatin1Char(',')) {
+            intOut.prepend((di >= 0 || zeroFill) ? QLatin1Char(',') : QLatin1Char(' '));
+            continue;
+        }
+        if (di >= 0)
+            intOut.prepend(intDigits.at(di--));
+        else
+            intOut.prepend(zeroFill ? QLatin1Char('0') : QLatin1Char(' '));
+    }
+    if (intOut.trimmed().isEmpty() && nFrac == 0)
+        intOut[intOut.size() - 1] = QLatin1Char('0');
+    QString body = intOut;
+    if (dot >= 0)
+        body += QLatin1Char('.') + fracDigits;
+    const int firstNonBlank = int(body.indexOf(QRegularExpression(QStringLiteral("\\S"))));
+    const QString lead = body.left(qMax(0, firstNonBlank));
+    QString rest = body.mid(qMax(0, firstNonBlank));
+    QString sign = (v < 0 && scaled != 0) ? QStringLiteral("-") : (fm ? QString() : QStringLiteral(" "));
+    QString out = lead + sign + (dollar ? QStringLiteral("$") : QString()) + rest;
+    return fm ? out.trimmed() : out;
+}
+
+QDateTime parseDate(const QString& text, const QString& format)
+{
+    const QString s = text.trimmed();
+    const OraError mismatch{1861, QStringLiteral("literal does not match format string")};
+    if (format.isEmpty()) {
+        for (const char* f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd", "yyyyMMddHHmmss", "yyyyMMdd", "yyyy/MM/dd"}) {
+            const QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
+            if (dt.isValid())
+                return dt;
+        }
+        throw mismatch;
+    }
+    int year = 1, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+    bool pm = false, twelve = false;
+    int pos = 0;
+    auto number = [&](int maxDigits) {
+        int start = pos;
+        while (pos < s.size() && pos - start < maxDigits && s.at(pos).isDigit())
+            ++pos;
+        if (pos == start)
+            throw mismatch;
+        return s.mid(start, pos - start).toInt();
+    };
+    for (int i = 0; i < format.size();) {
+        const QString e = elementAt(format, i);
+        if (e.isEmpty()) {
+            const QChar c = format.at(i++);
+            if (c.isLetterOrNumber())
+                throw badFormat();
+            if (pos < s.size() && !s.at(pos).isLetterOrNumber())
+                ++pos;
+            continue;
+        }
+        i += e.size();
+        if (e == QLatin1String("YYYY") || e == QLatin1String("RRRR"))
+            year = number(4);
+        else if (e == QLatin1String("YY") || e == QLatin1String("RR")) {
+            const int y = number(2);
+            year = (e == QLatin1String("RR") && y >= 50) ? 1900 + y : 2000 + y;
+        } else if (e == QLatin1String("MM"))
+            month = number(2);
+        else if (e == QLatin1String("MON") || e == QLatin1String("MONTH")) {
+            const QString rest = sql::asciiUpper(s.mid(pos));
+            int found = 0;
+            for (int m = 0; m < 12 && !found; ++m) {
+                const QString full = QLatin1String(kMonths[m]);
+                if (e == QLatin1String("MONTH") && rest.startsWith(full)) {
+                    found = m + 1;
+                    pos += full.size();
+                } else if (rest.startsWith(full.left(3))) {
+                    found = m + 1;
+                    pos += 3;
+                }
+            }
+            if (!found)
+                throw OraError{1843, QStringLiteral("not a valid month")};
+            month = found;
+        } else if (e == QLatin1String("DD"))
+            day = number(2);
+        else if (e == QLatin1String("HH24"))
+            hour = number(2);
+        else if (e == QLatin1String("HH12") || e == QLatin1String("HH")) {
+            hour = number(2);
+            twelve = true;
+        } else if (e == QLatin1String("MI"))
+            minute = number(2);
+        else if (e == QLatin1String("SS"))
+            second = number(2);
+        else if (e == QLatin1String("AM") || e == QLatin1String("PM")) {
+            pm = sql::asciiUpper(s.mid(pos, 2)) == QLatin1String("PM");
+            pos += 2;
+        } else if (e != QLatin1String("FM"))
+            throw badFormat();
+    }
+    if (pos < s.size())
+        throw mismatch;
+    if (twelve && pm && hour < 12)
+        hour += 12;
+    if (month < 1 || month > 12)
+        throw OraError{1843, QStringLiteral("not a valid month")};
+    const QDate d(year, month, 1);
+    if (day < 1 || day > d.daysInMonth())
+        throw OraError{1847, QStringLiteral("day of month must be between 1 and last day of month")};
+    if (hour > 23 || minute > 59 || second > 59)
+        throw OraError{1850, QStringLiteral("hour must be between 0 and 23")};
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+}
+
+} // namespace headoffice::ora

@@ -1,0 +1,118 @@
+#include "headoffice/engine/Engine.h"
+
+#include "headoffice/engine/EngineCore.h"
+#include "headoffice/engine/Procedures.h"
+#include "headoffice/engine/SqlRewriter.h"
+#include "headoffice/engine/SqlTokens.h"
+
+#include <exception>
+
+namespace headoffice {
+
+struct Session::Impl : EngineCore
+{
+    ExecResult execute(const QString& text, const QList<Bind>& binds);
+};
+
+ExecResult Session::Impl::execute(const QString& text, const QList<Bind>& binds)
+{
+    now = QDateTime::currentDateTime();
+    now = now.addMSecs(-now.time().msec());
+    const QList<sql::Token> tokens = sql::tokenize(text);
+    if (tokens.isEmpty())
+        throw OraError{900, QStringLiteral("invalid SQL statement")};
+    const sql::Token& verb = tokens.first();
+    if (verb.isWord("BEGIN") || verb.isWord("DECLARE"))
+        return runPlsqlBlock(*this, tokens, binds);
+    const bool bare = tokens.size() == 1 || (tokens.size() == 2 && tokens[1].isWord("WORK"));
+    if (bare && (verb.isWord("COMMIT") || verb.isWord("ROLLBACK"))) {
+        if (!binds.isEmpty())
+            throw OraError{1036, QStringLiteral("illegal variable name/number")};
+        if (txStarted)
+            exec(verb.isWord("COMMIT") ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+        txOpen = txStarted = false;
+        ExecResult r;
+        r.rowsAffected = 0;
+        return r;
+    }
+    sql::RewriteContext ctx;
+    ctx.hasLink = [this](const QString& l) { return linkSchemas.contains(l); };
+    ctx.columnsOf = [this](const QString& s, const QString& t) { return columnsOf(s, t); };
+    ctx.now = now;
+    const sql::Rewritten rw = sql::rewrite(tokens, ctx);
+    ensureTransaction(rw.kind != sql::StatementKind::Query);
+    allowedSchemas = rw.links;
+    return run(rw.sql, binds);
+}
+
+Session::Session(const StoreConfig& config) : d(std::make_unique<Impl>())
+{
+    try {
+        d->open(config);
+    } catch (const OraError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw OraError{600, QStringLiteral("internal error code, arguments: [open], [%1]").arg(QString::fromUtf8(e.what()))};
+    }
+}
+
+Session::~Session() = default;
+
+ExecResult Session::execute(const QString& sql, const QList<Bind>& binds)
+{
+    try {
+        return d->execute(sql, binds);
+    } catch (const OraError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw OraError{600, QStringLiteral("internal error code, arguments: [execute], [%1]").arg(QString::fromUtf8(e.what()))};
+    }
+}
+
+void Session::begin()
+{
+    if (d->txOpen)
+        throw OraError{1453, QStringLiteral("SET TRANSACTION must be first statement of transaction")};
+    d->txOpen = true;
+    d->txStarted = false;
+}
+
+void Session::commit()
+{
+    if (!d->txOpen)
+        return;
+    const bool started = d->txStarted;
+    d->txOpen = d->txStarted = false;
+    if (!started)
+        return;
+    try {
+        d->exec(QStringLiteral("COMMIT"));
+    } catch (const OraError&) {
+        try {
+            d->exec(QStringLiteral("ROLLBACK"));
+        } catch (const OraError&) {
+        }
+        throw;
+    }
+}
+
+void Session::rollback()
+{
+    if (!d->txOpen)
+        return;
+    const bool started = d->txStarted;
+    d->txOpen = d->txStarted = false;
+    if (!started)
+        return;
+    try {
+        d->exec(QStringLiteral("ROLLBACK"));
+    } catch (const OraError&) {
+    }
+}
+
+bool Session::inTransaction() const
+{
+    return d->txOpen;
+}
+
+} // namespace headoffice
