@@ -6,7 +6,7 @@
 #include "support/Clock.h"
 #include "support/MessageBox.h"
 #include "support/U_IniInfo.h"
-#include "VersionFile.h"
+#include "VersionFixtures.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -38,7 +38,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString exe = dir.filePath(QStringLiteral("TallyraAuth"));
-        QVERIFY(fixtures::writeVersionedFile(exe, 1, 2, 3, 4));
+        QVERIFY(fixtures::writeFile(exe, fixtures::elfWithRecord(fixtures::versionRecord({1, 2, 3, 4}))));
 
         TfmTallyraAuthService w;
         w.setExecutablePath(exe);

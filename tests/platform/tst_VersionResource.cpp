@@ -1,5 +1,5 @@
 #include "platform/VersionResource.h"
-#include "tests/platform/VersionFixtures.h"
+#include "VersionFixtures.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,5 +1,5 @@
 #include "support/VelUtils.h"
-#include "tests/platform/VersionFixtures.h"
+#include "VersionFixtures.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
