@@ -35,10 +35,11 @@ T* named(T* w, const char* name, int x, int row, int width)
 
 TRecordFilterBar::TRecordFilterBar(QWidget* group)
 {
-    // Left column: who is logged in, state and view; right column: hardware,
-    // brand, store name and the refresh button.
-    constexpr int lx = 8, lw = 56, fx = 66, fw = 178;
-    constexpr int rx = 256, rw = 48, gx = 300;
+    // Left column (the wide fields): who is logged in, brand and store name;
+    // right column: state, view, hardware and the refresh button. Everything
+    // stays left of x = 436, where the local database fields begin.
+    constexpr int lx = 8, lw = 50, fx = 60, fw = 217;
+    constexpr int rx = 284, rw = 54, gx = 340, gw = 94;
 
     label(group, QStringLiteral("업 체 명"), lx, 0, lw);
     EditVendorNM = named(new QLineEdit(group), "EditVendorNM", fx, 0, fw);
@@ -47,29 +48,28 @@ TRecordFilterBar::TRecordFilterBar(QWidget* group)
     EditEmployeeNM = named(new QLineEdit(group), "EditEmployeeNM", fx, 1, fw);
     EditEmployeeNM->setReadOnly(true);
 
-    label(group, QStringLiteral("설치상태"), lx, 2, lw);
-    OptionAuthState = named(new QComboBox(group), "OptionAuthState", fx, 2, fw);
-    label(group, QStringLiteral("선택보기"), lx, 3, lw);
-    bsSkinComboBox3 = named(new QComboBox(group), "bsSkinComboBox3", fx, 3, fw);
-    bsSkinComboBox3->addItem(QStringLiteral("기본 보기"));
-    bsSkinComboBox3->addItem(QStringLiteral("전체 보기"));
-    bsSkinComboBox3->setCurrentIndex(0);
-
-    label(group, QStringLiteral("H / W타입"), rx, 0, rw);
-    OptionHardware = named(new QComboBox(group), "OptionHardware", gx, 0, 217);
-
-    label(group, QStringLiteral("브 랜 드"), rx, 1, rw);
-    EditBrandName = named(new TBrandEdit(group), "EditBrandName", gx, 1, 160);
-    BtnBrandSelect = named(new QPushButton(QStringLiteral("찾기"), group), "BtnBrandSelect", gx + 164, 1, 53);
+    label(group, QStringLiteral("브 랜 드"), lx, 2, lw);
+    EditBrandName = named(new TBrandEdit(group), "EditBrandName", fx, 2, 160);
+    BtnBrandSelect = named(new QPushButton(QStringLiteral("찾기"), group), "BtnBrandSelect", fx + 164, 2, 53);
 
     // The text field lies over the left part of the suggestion list, so only the
     // list's drop-down button shows at its right.
-    label(group, QStringLiteral("매 장 명"), rx, 2, rw);
-    OptionStoreName = named(new TDropDownComboBox(group), "OptionStoreName", gx, 2, 217);
-    EditStoreName = named(new QLineEdit(group), "EditStoreName", gx, 2, 199);
+    label(group, QStringLiteral("매 장 명"), lx, 3, lw);
+    OptionStoreName = named(new TDropDownComboBox(group), "OptionStoreName", fx, 3, 217);
+    EditStoreName = named(new QLineEdit(group), "EditStoreName", fx, 3, 199);
     EditStoreName->raise();
 
-    bsSkinButton1 = named(new QPushButton(QStringLiteral("갱신"), group), "bsSkinButton1", gx, 3, 217);
+    label(group, QStringLiteral("설치상태"), rx, 0, rw);
+    OptionAuthState = named(new QComboBox(group), "OptionAuthState", gx, 0, gw);
+    label(group, QStringLiteral("선택보기"), rx, 1, rw);
+    bsSkinComboBox3 = named(new QComboBox(group), "bsSkinComboBox3", gx, 1, gw);
+    bsSkinComboBox3->addItem(QStringLiteral("기본 보기"));
+    bsSkinComboBox3->addItem(QStringLiteral("전체 보기"));
+    bsSkinComboBox3->setCurrentIndex(0);
+    label(group, QStringLiteral("H / W타입"), rx, 2, rw);
+    OptionHardware = named(new QComboBox(group), "OptionHardware", gx, 2, gw);
+
+    bsSkinButton1 = named(new QPushButton(QStringLiteral("갱신"), group), "bsSkinButton1", gx, 3, gw);
     bsSkinButton1->setAutoDefault(false);
     BtnBrandSelect->setAutoDefault(false);
 }

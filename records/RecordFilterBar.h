@@ -12,7 +12,7 @@ class TBrandEdit;
 class TDropDownComboBox;
 
 // The installer fields and the filters of the record list, laid out in the left
-// part of the installer group (x from 8 to 520).
+// part of the installer group (x from 8 to 435).
 struct TRecordFilterBar
 {
     explicit TRecordFilterBar(QWidget* group);

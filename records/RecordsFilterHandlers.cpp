@@ -55,9 +55,9 @@ void TRecordsController::loadStoreSuggestions()
         OptionStoreName->addItem(OraValueText(OraQuery1->value(r, field)));
     }
     OraQuery1->Close();
-    if (OptionStoreName->count() == 1) {
-        OptionStoreName->setCurrentIndex(0);
-    }
+    // Adding to an empty list chooses its first item; only a single suggestion
+    // is chosen by itself.
+    OptionStoreName->setCurrentIndex(OptionStoreName->count() == 1 ? 0 : -1);
 }
 
 void TRecordsController::OptionStoreNameDropDown()
