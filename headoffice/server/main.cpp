@@ -2,8 +2,9 @@
 //
 //   tallyra-headoffice --config FILE [--failure TOKEN]...
 //       serves the world named in FILE (see StandInSettings.h) until SIGTERM/SIGINT.
-//   tallyra-headoffice --init-demo DIR [--computer NAME]
-//       creates the demo world in DIR and exits.
+//   tallyra-headoffice --init-demo DIR [--computer NAME] [--large-slots N]
+//       creates the demo world in DIR (with N more generated slots for
+//       benchmarks) and exits.
 
 #include "headoffice/server/DemoWorld.h"
 #include "headoffice/server/StandInServer.h"
@@ -71,13 +72,21 @@ int main(int argc, char** argv)
     const QCommandLineOption computerOption(QStringLiteral("computer"),
                                             QStringLiteral("Computer name the demo binds its slots to."),
                                             QStringLiteral("name"));
-    parser.addOptions({configOption, failureOption, initOption, computerOption});
+    const QCommandLineOption largeOption(QStringLiteral("large-slots"),
+                                         QStringLiteral("With --init-demo: add this many generated slots (benchmarks)."),
+                                         QStringLiteral("n"), QStringLiteral("0"));
+    parser.addOptions({configOption, failureOption, initOption, computerOption, largeOption});
     parser.process(app);
 
     if (parser.isSet(initOption)) {
         QString error;
         const QString dir = parser.value(initOption);
-        if (!headoffice::createDemoWorldIn(dir, parser.value(computerOption), &error)) {
+        bool ok = false;
+        const int largeSlots = parser.value(largeOption).toInt(&ok);
+        if (!ok || largeSlots < 0) {
+            return fail(QStringLiteral("--large-slots wants a number"));
+        }
+        if (!headoffice::createDemoWorldIn(dir, parser.value(computerOption), largeSlots, &error)) {
             return fail(error);
         }
         std::printf("demo world created in %s\n", qPrintable(dir));

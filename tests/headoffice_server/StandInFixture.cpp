@@ -1,15 +1,25 @@
 #include "StandInFixture.h"
 
 #include "headoffice/driver/RegisterDriver.h"
+#include "headoffice/schema/DemoWorld.h"
+#include "headoffice/server/WorldManifest.h"
 
 #include <QDir>
 
 #include <sqlite3.h>
 
-namespace {
-
-bool createWorld(const QString& path, QString* error)
+bool StandInFixture::createWorld(const QString& dir, headoffice::StoreConfig* store, QString* error)
 {
+    try {
+        *store = headoffice::createDemoWorld(dir, QStringLiteral("TEST-PC"));
+    } catch (const headoffice::OraError& e) {
+        *error = e.text();
+        return false;
+    }
+    if (!headoffice::writeWorldManifest(dir, *store, error)) {
+        return false;
+    }
+    const QString path = store->mainDatabase;
     sqlite3* db = nullptr;
     if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) {
         *error = QStringLiteral("cannot create %1").arg(path);
@@ -31,16 +41,19 @@ bool createWorld(const QString& path, QString* error)
     return rc == SQLITE_OK;
 }
 
-} // namespace
-
 bool StandInFixture::start(QString* error)
 {
     if (!m_dir.isValid()) {
         *error = QStringLiteral("no temporary folder");
         return false;
     }
-    const QString world = m_dir.filePath(QStringLiteral("headoffice.sqlite"));
-    if (!QFile::exists(world) && !createWorld(world, error)) {
+    const QString world = m_dir.filePath(QStringLiteral("world"));
+    headoffice::StoreConfig store;
+    if (QFile::exists(QDir(world).filePath(QStringLiteral("world.ini")))) {
+        if (!headoffice::loadWorldManifest(world, &store, error)) {
+            return false;
+        }
+    } else if (!createWorld(world, &store, error)) {
         return false;
     }
     QDir().mkpath(webRoot());
@@ -48,7 +61,7 @@ bool StandInFixture::start(QString* error)
     o.sid = QString::fromLatin1(Sid);
     o.account = QString::fromLatin1(Account);
     o.password = QString::fromLatin1(Password);
-    o.store.mainDatabase = world;
+    o.store = store;
     o.webRoot = webRoot();
     o.loginTimeoutMs = 2000;
     m_server = std::make_unique<headoffice::StandInThread>();

@@ -1,7 +1,8 @@
 #pragma once
 
-// A stand-in running in the test process on a free loopback port, over a small
-// world: head office's file holds ITEMS(ID, NAME, PRICE) with three rows.
+// A stand-in running in the test process on a free loopback port, over the
+// demo world (slots bound to TEST-PC) plus a small table of its own in head
+// office's file: ITEMS(ID, NAME, PRICE) with three rows.
 
 #include "headoffice/server/StandInServer.h"
 
@@ -16,6 +17,9 @@ public:
     static constexpr const char* Sid = "TESTSID";
     static constexpr const char* Account = "TESTER";
     static constexpr const char* Password = "pw-Fixture-1";
+
+    // Creates the fixture world in dir and writes its world.ini.
+    static bool createWorld(const QString& dir, headoffice::StoreConfig* store, QString* error);
 
     // Creates the world and the web root and starts the server; false on failure.
     bool start(QString* error);

@@ -181,18 +181,34 @@ void TestDriverServer::bindsInAndOut()
     QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
     QCOMPARE(q.size(), 2);
 
-    // An anonymous block with named arguments, out and in-out binds.
-    QVERIFY(q.prepare(QStringLiteral("BEGIN PROC(ARG_IN => :ARG_IN, ARG_RETURN => :ARG_RETURN, "
-                                     "ARG_MSG => :ARG_MSG, ARG_IO => :ARG_IO); END;")));
-    q.bindValue(QStringLiteral(":ARG_IN"), QStringLiteral("x"));
+    // Head office's procedure, called as the console calls it: an anonymous
+    // block with named arguments and out binds; a slot that does not exist is refused.
+    QVERIFY(q.prepare(QStringLiteral(
+        "BEGIN AUTHCODE_INSTALL2(ARG_AUTHCONFIRM_IDX => :ARG_AUTHCONFIRM_IDX, ARG_STATE => :ARG_STATE, "
+        "ARG_EMPLOYEE_IDX => :ARG_EMPLOYEE_IDX, ARG_AUTH_STORE_IDX => :ARG_AUTH_STORE_IDX, "
+        "ARG_OWNER_COMPUTER_OLD => :ARG_OWNER_COMPUTER_OLD, ARG_COMMAND => :ARG_COMMAND, ARG_VERSION => :ARG_VERSION, "
+        "ARG_RETURN => :ARG_RETURN, ARG_RETURN_MSG => :ARG_RETURN_MSG); END;")));
+    q.bindValue(QStringLiteral(":ARG_AUTHCONFIRM_IDX"), QStringLiteral("NO-SUCH-SLOT"));
+    q.bindValue(QStringLiteral(":ARG_STATE"), 1);
+    q.bindValue(QStringLiteral(":ARG_EMPLOYEE_IDX"), QStringLiteral("E0002"));
+    q.bindValue(QStringLiteral(":ARG_AUTH_STORE_IDX"), QStringLiteral("S0001"));
+    q.bindValue(QStringLiteral(":ARG_OWNER_COMPUTER_OLD"), QStringLiteral("TEST-PC"));
+    q.bindValue(QStringLiteral(":ARG_COMMAND"), 5);
+    q.bindValue(QStringLiteral(":ARG_VERSION"), QStringLiteral("23.6.1.24"));
     q.bindValue(QStringLiteral(":ARG_RETURN"), QVariant(), QSql::Out);
-    q.bindValue(QStringLiteral(":ARG_MSG"), QVariant(), QSql::Out);
-    q.bindValue(QStringLiteral(":ARG_IO"), QStringLiteral("in"), QSql::InOut);
+    q.bindValue(QStringLiteral(":ARG_RETURN_MSG"), QVariant(), QSql::Out);
     QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-    QCOMPARE(q.boundValue(QStringLiteral(":ARG_RETURN")).toString(), QStringLiteral("ARG_RETURN:"));
-    QCOMPARE(q.boundValue(QStringLiteral(":ARG_MSG")).toString(), QStringLiteral("ARG_MSG:"));
-    QCOMPARE(q.boundValue(QStringLiteral(":ARG_IO")).toString(), QStringLiteral("ARG_IO:in"));
-    QCOMPARE(q.boundValue(QStringLiteral(":ARG_IN")).toString(), QStringLiteral("x"));
+    const QVariant ret = q.boundValue(QStringLiteral(":ARG_RETURN"));
+    QVERIFY(!ret.isNull());
+    QVERIFY(ret.toInt() != 1);
+    QVERIFY(!q.boundValue(QStringLiteral(":ARG_RETURN_MSG")).toString().isEmpty());
+    QCOMPARE(q.boundValue(QStringLiteral(":ARG_AUTHCONFIRM_IDX")).toString(), QStringLiteral("NO-SUCH-SLOT"));
+
+    // Head office's dates arrive as date-times.
+    QVERIFY(q.exec(QStringLiteral("SELECT SYSDATE FROM DUAL")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).metaType().id(), QMetaType::QDateTime);
+    QVERIFY(qAbs(q.value(0).toDateTime().secsTo(QDateTime::currentDateTime())) < 60);
 }
 
 void TestDriverServer::statementErrorKeepsConnection()

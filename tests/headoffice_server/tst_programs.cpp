@@ -1,0 +1,203 @@
+// The programs as people and scripts run them: tallyra-headoffice with its
+// configuration file, tallyra-ho-client against it, and a killed server seen
+// by a connected driver.
+
+#include "StandInFixture.h"
+
+#include "headoffice/driver/RegisterDriver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QByteArray Password = "pw-Programs-7731";
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace
+
+class TestPrograms : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void configReadableByOthersIsRefused();
+    void clientRunsOneStatement();
+    void clientReportsRefusal();
+    void killedServerIsFatal();
+
+private:
+    bool startServer();
+    QString bin(const QString& relative) const;
+    int runClient(const QStringList& args, const QByteArray& password, QByteArray* out, QByteArray* err);
+    void writeConfig(QFileDevice::Permissions permissions);
+
+    QTemporaryDir m_dir;
+    QString m_config;
+    quint16 m_port = 0;
+    QProcess m_server;
+};
+
+QString TestPrograms::bin(const QString& relative) const
+{
+    return QDir(qEnvironmentVariable("TALLYRA_BINARY_DIR")).filePath(relative);
+}
+
+void TestPrograms::writeConfig(QFileDevice::Permissions permissions)
+{
+    QFile f(m_config);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    f.write("# test stand-in\nAddress=127.0.0.1\nPort=" + QByteArray::number(m_port) + "\nSid=TESTSID\nAccount=TESTER\n"
+            "Password=" + Password + "\nWorld=" + m_dir.filePath(QStringLiteral("world")).toUtf8() + "\nWebPort=0\n");
+    f.close();
+    QVERIFY(f.setPermissions(permissions));
+}
+
+void TestPrograms::initTestCase()
+{
+    if (!QFile::exists(bin(QStringLiteral("headoffice/server/tallyra-headoffice")))
+        || !QFile::exists(bin(QStringLiteral("headoffice/client/tallyra-ho-client")))) {
+        QSKIP("tallyra-headoffice or tallyra-ho-client is not built");
+    }
+    QVERIFY(m_dir.isValid());
+    QString error;
+    headoffice::StoreConfig store;
+    QVERIFY2(StandInFixture::createWorld(m_dir.filePath(QStringLiteral("world")), &store, &error), qPrintable(error));
+    m_config = m_dir.filePath(QStringLiteral("headoffice.conf"));
+    m_port = freePort();
+    writeConfig(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void TestPrograms::cleanup()
+{
+    if (m_server.state() != QProcess::NotRunning) {
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000)) {
+            m_server.kill();
+            m_server.waitForFinished(5000);
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("programs"));
+}
+
+bool TestPrograms::startServer()
+{
+    m_server.setProgram(bin(QStringLiteral("headoffice/server/tallyra-headoffice")));
+    m_server.setArguments({QStringLiteral("--config"), m_config});
+    m_server.start();
+    if (!m_server.waitForStarted(5000)) {
+        return false;
+    }
+    QByteArray out;
+    while (!out.contains('\n') && m_server.waitForReadyRead(5000)) {
+        out += m_server.readAllStandardOutput();
+    }
+    return out.startsWith("head-office stand-in: database 127.0.0.1:" + QByteArray::number(m_port));
+}
+
+int TestPrograms::runClient(const QStringList& args, const QByteArray& password, QByteArray* out, QByteArray* err)
+{
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TALLYRA_HO_ACCOUNT"), QStringLiteral("TESTER"));
+    env.insert(QStringLiteral("TALLYRA_HO_PASSWORD"), QString::fromUtf8(password));
+    client.setProcessEnvironment(env);
+    client.start(bin(QStringLiteral("headoffice/client/tallyra-ho-client")),
+                 QStringList{QStringLiteral("--server"), QStringLiteral("127.0.0.1:%1:TESTSID").arg(m_port),
+                             QStringLiteral("--timeout"), QStringLiteral("3000")}
+                     + args);
+    if (!client.waitForFinished(15000)) {
+        client.kill();
+        client.waitForFinished();
+        return -1;
+    }
+    *out = client.readAllStandardOutput();
+    *err = client.readAllStandardError();
+    return client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
+}
+
+void TestPrograms::configReadableByOthersIsRefused()
+{
+    writeConfig(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    QProcess server;
+    server.start(bin(QStringLiteral("headoffice/server/tallyra-headoffice")), {QStringLiteral("--config"), m_config});
+    QVERIFY(server.waitForFinished(10000));
+    QCOMPARE(server.exitCode(), 2);
+    const QByteArray all = server.readAllStandardOutput() + server.readAllStandardError();
+    QVERIFY(all.contains("owner only"));
+    QVERIFY(!all.contains(Password));
+    writeConfig(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void TestPrograms::clientRunsOneStatement()
+{
+    QVERIFY(startServer());
+    QByteArray out, err;
+    QCOMPARE(runClient({QStringLiteral("SELECT ID, NAME FROM ITEMS ORDER BY ID")}, Password, &out, &err), 0);
+    QCOMPARE(QString::fromUtf8(out), QStringLiteral("ID\tNAME\n1\t김밥\n2\tramen\n3\t\n"));
+
+    QCOMPARE(runClient({QStringLiteral("--bind"), QStringLiteral("ID=2"),
+                        QStringLiteral("SELECT NAME FROM ITEMS WHERE ID = :ID")},
+                       Password, &out, &err),
+             0);
+    QCOMPARE(out, QByteArray("NAME\nramen\n"));
+
+    m_server.terminate();
+    QVERIFY(m_server.waitForFinished(5000));
+    const QByteArray logged = m_server.readAllStandardOutput() + m_server.readAllStandardError();
+    QVERIFY(!logged.contains(Password));
+}
+
+void TestPrograms::clientReportsRefusal()
+{
+    QVERIFY(startServer());
+    QByteArray out, err;
+    QCOMPARE(runClient({QStringLiteral("SELECT 1 FROM ITEMS")}, "wrong", &out, &err), 1);
+    QCOMPARE(err.trimmed(), QByteArray("ORA-01017: invalid username/password; logon denied"));
+    QVERIFY(out.isEmpty());
+
+    QCOMPARE(runClient({QStringLiteral("--control"), QStringLiteral("fail-on=ITEMS"), QStringLiteral("--control"),
+                        QStringLiteral("fail-code=20002"), QStringLiteral("SELECT 1 FROM ITEMS")},
+                       Password, &out, &err),
+             1);
+    QCOMPARE(err.trimmed(), QByteArray("ORA-20002: failure on demand"));
+}
+
+void TestPrograms::killedServerIsFatal()
+{
+    QVERIFY(startServer());
+    registerHeadOfficeDriver();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(HeadOfficeDriverName), QStringLiteral("programs"));
+    db.setDatabaseName(QStringLiteral("127.0.0.1:%1:TESTSID").arg(m_port));
+    db.setUserName(QStringLiteral("TESTER"));
+    db.setPassword(QString::fromUtf8(Password));
+    db.setConnectOptions(QStringLiteral("TALLYRA_TIMEOUT_MS=3000"));
+    QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+    QVERIFY(db.transaction());
+
+    m_server.kill();
+    QVERIFY(m_server.waitForFinished(5000));
+
+    QSqlQuery q(db);
+    QVERIFY(!q.exec(QStringLiteral("SELECT COUNT(*) FROM ITEMS")));
+    QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("1"));
+    QVERIFY(!db.isOpen());
+}
+
+QTEST_GUILESS_MAIN(TestPrograms)
+#include "tst_programs.moc"
