@@ -14,8 +14,21 @@ namespace {
 int authorizer(void* p, int action, const char* a1, const char*, const char* dbName, const char* inside)
 {
     auto* core = static_cast<EngineCore*>(p);
-    if (!core->authorizing || inside || !dbName)
+    if (!core->authorizing || inside)
         return SQLITE_OK;
+    if (!dbName) {
+        // A table read for its rows alone (COUNT(*)) comes without its schema.
+        if (action != SQLITE_READ || !a1)
+            return SQLITE_OK;
+        const QString table = sql::asciiUpper(QString::fromUtf8(a1));
+        if (core->tablesBySchema.value(QString()).contains(table))
+            return SQLITE_OK;
+        for (const QString& schema : core->allowedSchemas)
+            if (core->tablesBySchema.value(schema).contains(table))
+                return SQLITE_OK;
+        core->deniedTable = table;
+        return SQLITE_DENY;
+    }
     switch (action) {
     case SQLITE_READ:
     case SQLITE_INSERT:
@@ -79,7 +92,16 @@ void bindValue(sqlite3_stmt* st, int index, const QVariant& v)
     }
 }
 
-QVariant columnValue(sqlite3_stmt* st, int i)
+bool isDateType(sqlite3_stmt* st, int i)
+{
+    const char* decl = sqlite3_column_decltype(st, i);
+    if (!decl)
+        return false;
+    const QByteArray d = QByteArray(decl).toUpper();
+    return d.startsWith("DATE") || d.startsWith("TIMESTAMP");
+}
+
+QVariant columnValue(sqlite3_stmt* st, int i, bool dateColumn)
 {
     switch (sqlite3_column_type(st, i)) {
     case SQLITE_INTEGER:
@@ -93,14 +115,10 @@ QVariant columnValue(sqlite3_stmt* st, int i)
     default: {
         const QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
                                             sqlite3_column_bytes(st, i));
-        const char* decl = sqlite3_column_decltype(st, i);
-        if (decl) {
-            const QByteArray d = QByteArray(decl).toUpper();
-            if (d.startsWith("DATE") || d.startsWith("TIMESTAMP")) {
-                const QDateTime dt = parseDateText(s);
-                if (dt.isValid())
-                    return dt;
-            }
+        if (dateColumn) {
+            const QDateTime dt = parseDateText(s);
+            if (dt.isValid())
+                return dt;
         }
         return s;
     }
@@ -122,11 +140,30 @@ QString dateText(const QDateTime& dt)
 
 QDateTime parseDateText(const QString& s)
 {
-    if (s.size() == 19 && s.at(4) == QLatin1Char('-') && s.at(10) == QLatin1Char(' '))
-        return QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (s.size() == 10 && s.at(4) == QLatin1Char('-') && s.at(7) == QLatin1Char('-'))
-        return QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd"));
-    return {};
+    // Hand-parsed: this runs for every DATE value of every fetched row.
+    if (s.size() != 19 && s.size() != 10)
+        return {};
+    auto num = [&](int at, int len) {
+        int v = 0;
+        for (int i = at; i < at + len; ++i) {
+            const ushort c = s.at(i).unicode();
+            if (c < '0' || c > '9')
+                return -1;
+            v = v * 10 + (c - '0');
+        }
+        return v;
+    };
+    if (s.at(4) != QLatin1Char('-') || s.at(7) != QLatin1Char('-'))
+        return {};
+    const QDate d(num(0, 4), num(5, 2), num(8, 2));
+    if (!d.isValid())
+        return {};
+    if (s.size() == 10)
+        return QDateTime(d, QTime(0, 0));
+    if (s.at(10) != QLatin1Char(' ') || s.at(13) != QLatin1Char(':') || s.at(16) != QLatin1Char(':'))
+        return {};
+    const QTime t(num(11, 2), num(14, 2), num(17, 2));
+    return t.isValid() ? QDateTime(d, t) : QDateTime();
 }
 
 EngineCore::~EngineCore()
@@ -161,8 +198,51 @@ void EngineCore::open(const StoreConfig& cfg)
                         "SEQ_NAME VARCHAR2(40) NOT NULL, SEQ_VALUE NUMBER NOT NULL, PRIMARY KEY (SEQ_KIND, SEQ_NAME))"));
     exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS DUAL (DUMMY VARCHAR2(1))"));
     exec(QStringLiteral("INSERT INTO temp.DUAL SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM temp.DUAL)"));
+    loadTableNames();
     sqlite3_set_authorizer(db, authorizer, this);
     registerFunctions(*this);
+}
+
+void EngineCore::loadTableNames()
+{
+    tablesBySchema.clear();
+    for (const char* schema : {"main", "temp"})
+        for (const QVariantList& r : query(QStringLiteral("SELECT name FROM \"%1\".sqlite_master WHERE type IN ('table','view')").arg(QLatin1String(schema))))
+            tablesBySchema[QString()].insert(sql::asciiUpper(r.first().toString()));
+    for (const QString& link : linkSchemas)
+        for (const QVariantList& r : query(QStringLiteral("SELECT name FROM \"%1\".sqlite_master WHERE type IN ('table','view')").arg(link)))
+            tablesBySchema[link].insert(sql::asciiUpper(r.first().toString()));
+}
+
+void addLengthChecks(sqlite3* db, const QString& schema, const QString& table)
+{
+    static const QRegularExpression sized(QStringLiteral("^(?:VAR)?CHAR2?\\((\\d+)\\)$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    auto fail = [&] { return OraError{600, QStringLiteral("internal error code, arguments: [length checks], [%1]")
+                                               .arg(QString::fromUtf8(sqlite3_errmsg(db)))}; };
+    const QString prefix = schema.isEmpty() ? QString() : QStringLiteral("\"%1\".").arg(schema);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, QStringLiteral("PRAGMA %1table_info(\"%2\")").arg(prefix, table).toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+        throw fail();
+    QStringList checks;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const QString col = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+        const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))).trimmed();
+        const auto m = sized.match(type);
+        if (m.hasMatch())
+            checks << QStringLiteral("SELECT RAISE(ABORT, 'ORA-12899: value too large for column \"%1\".\"%2\" (maximum: %3)') "
+                                     "WHERE length(NEW.\"%2\") > %3;")
+                          .arg(table, col, m.captured(1));
+    }
+    sqlite3_finalize(st);
+    if (checks.isEmpty())
+        return;
+    for (const char* when : {"INSERT", "UPDATE"}) {
+        const QString ddl = QStringLiteral("CREATE TRIGGER %1\"LEN_%2_%3\" BEFORE %3 ON \"%2\" BEGIN %4 END")
+                                .arg(prefix, table, QLatin1String(when), checks.join(QLatin1Char(' ')));
+        if (sqlite3_exec(db, ddl.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw fail();
+    }
 }
 
 OraError EngineCore::lastError(int rc) const
@@ -235,11 +315,14 @@ QList<QVariantList> EngineCore::query(const QString& sqlText, const QVariantList
         bindValue(s.st, i + 1, args[i]);
     QList<QVariantList> rows;
     const int n = sqlite3_column_count(s.st);
+    QList<bool> dates;
+    for (int i = 0; i < n; ++i)
+        dates << isDateType(s.st, i);
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
         QVariantList row;
         row.reserve(n);
         for (int i = 0; i < n; ++i)
-            row << columnValue(s.st, i);
+            row << columnValue(s.st, i, dates[i]);
         rows << row;
     }
     if (rc != SQLITE_DONE)
@@ -289,13 +372,16 @@ ExecResult EngineCore::run(const QString& sqlText, const QList<Bind>& binds)
 
     ExecResult result;
     const int n = sqlite3_column_count(s.st);
-    for (int i = 0; i < n; ++i)
+    QList<bool> dates;
+    for (int i = 0; i < n; ++i) {
         result.columns << sql::asciiUpper(QString::fromUtf8(sqlite3_column_name(s.st, i)));
+        dates << (result.columns.last() == QLatin1String("SYSDATE") || isDateType(s.st, i));
+    }
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
         QVariantList row;
         row.reserve(n);
         for (int i = 0; i < n; ++i)
-            row << columnValue(s.st, i);
+            row << columnValue(s.st, i, dates[i]);
         result.rows << row;
     }
     if (rc != SQLITE_DONE)

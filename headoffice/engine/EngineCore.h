@@ -7,6 +7,7 @@
 #include "headoffice/engine/Engine.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 
 struct sqlite3;
@@ -33,6 +34,8 @@ struct EngineCore
     bool authorizing = false;
     QSet<QString> allowedSchemas;
     QString deniedTable;
+    QHash<QString, QSet<QString>> tablesBySchema;  // upper-case names; "" holds main and temp
+    void loadTableNames();
 
     QDateTime now;  // SYSDATE of the running statement
 
@@ -64,5 +67,9 @@ QString dateText(const QDateTime& dt);
 QDateTime parseDateText(const QString& s);
 
 void registerFunctions(EngineCore& core);
+
+// VARCHAR2(n) and CHAR(n) columns of a table hold at most n characters: triggers
+// refuse longer values with ORA-12899, as Oracle does. Throws OraError.
+void addLengthChecks(sqlite3* db, const QString& schema, const QString& table);
 
 } // namespace headoffice

@@ -42,7 +42,13 @@ ExecResult Session::Impl::execute(const QString& text, const QList<Bind>& binds)
     const sql::Rewritten rw = sql::rewrite(tokens, ctx);
     ensureTransaction(rw.kind != sql::StatementKind::Query);
     allowedSchemas = rw.links;
-    return run(rw.sql, binds);
+    ExecResult result = run(rw.sql, binds);
+    if (rw.kind == sql::StatementKind::Ddl) {
+        if (tokens.size() > 2 && tokens[0].isWord("CREATE") && tokens[1].isWord("TABLE"))
+            addLengthChecks(db, QString(), tokens[2].kind == sql::TokKind::QuotedIdent ? sql::unquote(tokens[2].text) : tokens[2].text);
+        loadTableNames();
+    }
+    return result;
 }
 
 Session::Session(const StoreConfig& config) : d(std::make_unique<Impl>())

@@ -199,6 +199,11 @@ private:
         }
         u.kind = Unit::Str;
         u.text = quote(d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        // A bare SYSDATE selected keeps its name, as in Oracle.
+        const bool selected = i > b && (m_t[i - 1].isWord("SELECT") || m_t[i - 1].isWord("DISTINCT"))
+            && (i + 1 >= e || m_t[i + 1].isOp(",") || m_t[i + 1].isWord("FROM"));
+        if (selected)
+            u.text += QLatin1String(" AS SYSDATE");
         return i;
     }
 
@@ -353,6 +358,43 @@ private:
         return c;
     }
 
+    // Oracle sorts NULL after every value ascending and before every value
+    // descending; SQLite the other way round. Each ORDER BY item says so.
+    static QList<Unit> nullsLikeOracle(const QList<Unit>& u)
+    {
+        int order = -1;
+        for (int i = 0; i + 1 < u.size(); ++i)
+            if (u[i].isWord("ORDER") && u[i + 1].isWord("BY"))
+                order = i;  // the last one is the block's own
+        if (order < 0)
+            return u;
+        QList<Unit> out = u.mid(0, order + 2);
+        Unit nulls;
+        nulls.kind = Unit::Word;
+        auto finish = [&](const QList<Unit>& item) {
+            out << item;
+            if (item.isEmpty())
+                return;
+            for (const Unit& x : item)
+                if (x.isWord("NULLS"))
+                    return;
+            nulls.text = nulls.upper = item.last().isWord("DESC") ? QStringLiteral("NULLS FIRST") : QStringLiteral("NULLS LAST");
+            out << nulls;
+        };
+        QList<Unit> item;
+        for (int i = order + 2; i < u.size(); ++i) {
+            if (u[i].isOp(",")) {
+                finish(item);
+                out << u[i];
+                item.clear();
+                continue;
+            }
+            item << u[i];
+        }
+        finish(item);
+        return out;
+    }
+
     QString transformQuery(const QList<Unit>& u)
     {
         bool hierarchical = false;
@@ -364,7 +406,7 @@ private:
                 rownum = true;
         }
         if (!hierarchical && !rownum)
-            return render(u);
+            return render(nullsLikeOracle(u));
 
         // Split a compound query into its blocks.
         QList<QList<Unit>> blocks;
@@ -389,6 +431,7 @@ private:
             if (block.isEmpty() || !block.first().isWord("SELECT"))
                 throw unimplemented(QStringLiteral("CONNECT BY or ROWNUM outside a query block"));
             hierarchy(block);
+            block = nullsLikeOracle(block);
             parts << rownumLimit(block, blocks.size() > 1);
         }
         QString out = parts.first();

@@ -1,10 +1,10 @@
 #include "headoffice/schema/DemoWorld.h"
 
+#include "headoffice/engine/EngineCore.h"
 #include "headoffice/engine/SqlTokens.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -70,29 +70,11 @@ private:
     sqlite3* m_db = nullptr;
 };
 
-// VARCHAR2(n) and CHAR(n) hold at most n characters, as Oracle's ORA-12899 says.
 void addLengthChecks(Db& db)
 {
-    static const QRegularExpression sized(QStringLiteral("^(?:VAR)?CHAR2?\\((\\d+)\\)$"),
-                                          QRegularExpression::CaseInsensitiveOption);
     const auto tables = db.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"));
-    for (const QStringList& t : tables) {
-        const QString table = t.first();
-        QStringList checks;
-        for (const QStringList& col : db.rows(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table))) {
-            const auto m = sized.match(col.value(2).trimmed());
-            if (!m.hasMatch())
-                continue;
-            checks << QStringLiteral("SELECT RAISE(ABORT, 'ORA-12899: value too large for column \"%1\".\"%2\" (maximum: %3)') "
-                                     "WHERE length(NEW.\"%2\") > %3;")
-                          .arg(table, col.value(1), m.captured(1));
-        }
-        if (checks.isEmpty())
-            continue;
-        for (const char* when : {"INSERT", "UPDATE"})
-            db.exec(QStringLiteral("CREATE TRIGGER \"LEN_%1_%2\" BEFORE %2 ON \"%1\" BEGIN %3 END;")
-                        .arg(table, QLatin1String(when), checks.join(QLatin1Char(' '))));
-    }
+    for (const QStringList& t : tables)
+        headoffice::addLengthChecks(db.handle(), QString(), t.first());
 }
 
 void createFile(const QString& path, const QString& scriptName)
