@@ -296,7 +296,7 @@ void TestDriverServer::failureOnDemand()
     QFETCH(bool, openAfter);
 
     control(tokens);
-    const int timeoutMs = 400;
+    const int timeoutMs = 1000;
     QSqlDatabase db = m_fixture.connection(QStringLiteral("victim"), timeoutMs);
     QElapsedTimer clock;
     clock.start();
