@@ -130,12 +130,11 @@ void WebRootServer::onNewConnection()
 
 void WebRootServer::onReadyRead(QTcpSocket* socket)
 {
-    QByteArray head = socket->property("head").toByteArray();
-    if (head.endsWith("\r\n\r\n") || socket->property("answered").toBool()) {
-        socket->readAll();
+    if (socket->property("answered").toBool()) {
+        socket->readAll(); // one request per connection; the rest is ignored
         return;
     }
-    head.append(socket->readAll());
+    QByteArray head = socket->property("head").toByteArray() + socket->readAll();
     if (head.size() > MaxRequestHead) {
         socket->abort();
         return;
