@@ -216,7 +216,7 @@ void EngineCore::loadTableNames()
 
 void addLengthChecks(sqlite3* db, const QString& schema, const QString& table)
 {
-    static const QRegularExpression sized(QStringLiteral("^(?:VAR)?CHAR2?\\((\\d+)\\)$"),
+    const QRegularExpression sized(QStringLiteral("^(?:VAR)?CHAR2?\\((\\d+)\\)$"),
                                           QRegularExpression::CaseInsensitiveOption);
     auto fail = [&] { return OraError{600, QStringLiteral("internal error code, arguments: [length checks], [%1]")
                                                .arg(QString::fromUtf8(sqlite3_errmsg(db)))}; };
@@ -248,7 +248,7 @@ void addLengthChecks(sqlite3* db, const QString& schema, const QString& table)
 OraError EngineCore::lastError(int rc) const
 {
     const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
-    static const QRegularExpression ora(QStringLiteral("^ORA-(\\d{5}): (.*)$"),
+    const QRegularExpression ora(QStringLiteral("^ORA-(\\d{5}): (.*)$"),
                                         QRegularExpression::DotMatchesEverythingOption);
     const auto m = ora.match(msg);
     if (m.hasMatch())

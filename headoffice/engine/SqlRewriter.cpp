@@ -200,8 +200,10 @@ private:
         u.kind = Unit::Str;
         u.text = quote(d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         // A bare SYSDATE selected keeps its name, as in Oracle.
-        const bool selected = i > b && (m_t[i - 1].isWord("SELECT") || m_t[i - 1].isWord("DISTINCT"))
-            && (i + 1 >= e || m_t[i + 1].isOp(",") || m_t[i + 1].isWord("FROM"));
+        const bool afterSelect = i > b && (m_t[i - 1].isWord("SELECT") || m_t[i - 1].isWord("DISTINCT"));
+        const bool afterComma = i > b && m_t[i - 1].isOp(",");
+        const bool beforeFrom = i + 1 < e && m_t[i + 1].isWord("FROM");
+        const bool selected = (afterSelect && (i + 1 >= e || m_t[i + 1].isOp(",") || beforeFrom)) || (afterComma && beforeFrom);
         if (selected)
             u.text += QLatin1String(" AS SYSDATE");
         return i;
