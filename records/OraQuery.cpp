@@ -24,6 +24,11 @@ QString errorText(const QSqlError& e)
 
 void TOraQuery::Open()
 {
+    openAt(0);
+}
+
+void TOraQuery::openAt(int row)
+{
     if (m_active) {
         return;
     }
@@ -80,7 +85,7 @@ void TOraQuery::Open()
     m_fields = fields;
     m_rows = rows;
     m_active = true;
-    m_current = m_rows.isEmpty() ? -1 : 0;
+    m_current = m_rows.isEmpty() ? -1 : qBound(0, row, int(m_rows.size()) - 1);
     emit opened();
     if (DataChange) {
         DataChange();
@@ -106,8 +111,9 @@ void TOraQuery::Close()
 
 void TOraQuery::Refresh()
 {
+    const int keep = m_current;
     Close();
-    Open();
+    openAt(keep);
 }
 
 void TOraQuery::setRecNo(int row)

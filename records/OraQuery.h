@@ -56,7 +56,8 @@ public:
     // statement fails.
     void Open();
     void Close();
-    // Runs the open statement again unchanged and goes back to the first row.
+    // Runs the statement again unchanged and stays on the same row number
+    // (the last row when fewer came back). Throws EOraError like Open().
     void Refresh();
 
     bool Active() const { return m_active; }
@@ -88,6 +89,8 @@ signals:
     void currentChanged(int row);
 
 private:
+    void openAt(int row);
+
     TOraSession* m_session = nullptr;
     QString m_sql;
     QStringList m_persistent;

@@ -181,6 +181,20 @@ bool TRecordsController::RefreshRecordList()
     }
 }
 
+bool TRecordsController::RefreshOpenRecordList()
+{
+    if (!OraQuery2->Active()) {
+        return true;
+    }
+    try {
+        OraQuery2->Refresh();
+        return true;
+    } catch (const EOraError& e) {
+        message(e.text());
+        return false;
+    }
+}
+
 void TRecordsController::fillOption(QComboBox* box, const QString& sql)
 {
     OraQuery1->Close();

@@ -57,6 +57,9 @@ public:
     // in force. False only when head office answered with an error (shown).
     bool RefreshRecordList();
     void CloseRecordList();
+    // Runs the list's statement again unchanged (after a command), so the
+    // filters in force stay as they were. False on a database error (shown).
+    bool RefreshOpenRecordList();
     bool IsRecordListOpen() const;
     int RecordListCount() const; // -1 when closed
     // Fills the state and hardware lists. False on a database error (shown).

@@ -1,8 +1,9 @@
 // The store confirmation: the typed store name, owner name and business number
 // are checked in order, each wrong value is reported with its message and focus.
+#include "HeadOfficeFixture.h"
+#include "RecordsTestPanel.h"
 #include "records/RecordsController.h"
 #include "records/U_AuthInfoCheck.h"
-#include "support/ByteDelay.h"
 #include "support/MessageBox.h"
 
 #include <QApplication>
@@ -11,43 +12,15 @@
 #include <QPushButton>
 #include <QTest>
 
-namespace {
-struct Typed
-{
-    QString store, ceo, biz1, biz2, biz3;
-};
-
-// A record panel without head office, enough to run ConfirmStore.
-struct Panel
-{
-    QWidget window;
-    QGroupBox* installer = new QGroupBox(&window);
-    QGroupBox* grid = new QGroupBox(&window);
-    QGroupBox* install = new QGroupBox(&window);
-    TByteDelay delay;
-    std::unique_ptr<TRecordsController> records;
-
-    Panel()
-    {
-        installer->setGeometry(0, 0, 881, 173);
-        grid->setGeometry(0, 173, 881, 245);
-        install->setGeometry(0, 418, 881, 197);
-        delay.setDuration(0);
-        TRecordsContext ctx;
-        ctx.dialogParent = &window;
-        ctx.byteDelay = &delay;
-        records = std::make_unique<TRecordsController>(installer, grid, install, ctx);
-        window.resize(881, 636);
-        window.show();
-    }
-};
-} // namespace
 
 class TestAuthInfoCheck : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<HeadOfficeFixture> ho; // started by the first test that needs head office
+
 private slots:
+    void cleanupTestCase() { ho.reset(); }
     void init()
     {
         TMessageBox::clearShown();
@@ -92,7 +65,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, focus);
 
-        Panel panel;
+        RecordsTestPanel panel(nullptr);
         QString focused;
         bool stillOpen = false;
         TfmAuthInfoCheck::setShownHook([&](TfmAuthInfoCheck& d) {
@@ -127,7 +100,7 @@ private slots:
 
     void emptyOwnerAndShortBusinessNumber()
     {
-        Panel panel;
+        RecordsTestPanel panel(nullptr);
         TfmAuthInfoCheck::setShownHook([](TfmAuthInfoCheck& d) {
             QVERIFY(d.EditCeoNm->text().isEmpty());
             QCOMPARE(d.EditBizNo3->text(), QStringLiteral("678"));
@@ -148,7 +121,7 @@ private slots:
 
     void secondDifferenceOnNextPressAndCancel()
     {
-        Panel panel;
+        RecordsTestPanel panel(nullptr);
         QStringList afterFirst;
         TfmAuthInfoCheck::setShownHook([&](TfmAuthInfoCheck& d) {
             d.EditStoreNMV->setText(QStringLiteral("틀림"));
@@ -164,6 +137,52 @@ private slots:
         QCOMPARE(afterFirst, QStringList{QStringLiteral("매장명을 확인해주십시오.")});
         QCOMPARE(TMessageBox::shownTexts(),
                  (QStringList{QStringLiteral("매장명을 확인해주십시오."), QStringLiteral("대표자명을 확인해주십시오.")}));
+    }
+
+    void headOfficeGroups_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::addColumn<QStringList>("shown"); // store, use, franchise, use, brand, use, sales, use, managing, use
+        QTest::newRow("closed store of an open franchise")
+            << "S0005" << QStringList{"한솥비빔 신촌점", "폐점", "한솥푸드", "개점", "한솥비빔", "폐점", "서울총판", "개점", "서울총판", "개점"};
+        QTest::newRow("managed by another branch")
+            << "S0004" << QStringList{"Pizza House 종로점", "개점", "한솥푸드", "개점", "Pizza House", "개점", "강북지점", "개점", "부산총판", "개점"};
+        QTest::newRow("closed franchise and brand")
+            << "S0006" << QStringList{"국수나라 삭제점", "폐점", "옛날국수", "폐점", "국수나라", "폐점", "강남지점", "개점", "강남지점", "개점"};
+        QTest::newRow("no such store: groups stay empty") << "S9'9" << QStringList{"", "", "", "", "", "", "", "", "", ""};
+    }
+    void headOfficeGroups()
+    {
+        QFETCH(QString, store);
+        QFETCH(QStringList, shown);
+        if (!ho) {
+            ho = std::make_unique<HeadOfficeFixture>(QStringLiteral("DEMO-PC"));
+        }
+        QVERIFY2(ho->start(), qPrintable(ho->errorString()));
+        QVERIFY2(ho->session() && ho->session()->Connected(), qPrintable(ho->errorString()));
+
+        RecordsTestPanel panel(ho->session());
+        QStringList actual;
+        QString tel, addr, basicStore;
+        TfmAuthInfoCheck::setShownHook([&](TfmAuthInfoCheck& d) {
+            actual = QStringList{d.InfoStoreName->text(), d.InfoStoreUse->text(), d.InfoFranchiseNM->text(),
+                                 d.InfoFranchiseUse->text(), d.InfoBrandNM->text(), d.InfoBrandUse->text(),
+                                 d.InfoBName->text(), d.InfoBUse->text(), d.InfoMName->text(), d.InfoMUse->text()};
+            tel = d.InfoStoreTelNo->text();
+            addr = d.InfoFranchiseAddr->text();
+            basicStore = d.EditStoreNM->text();
+            d.BtnCancel->click();
+        });
+        // The record's own values fill the basic information, whatever head office holds.
+        QVERIFY(!panel.records->ConfirmStore(store, QStringLiteral("기록의 매장"), QStringLiteral("대표"),
+                                             QStringLiteral("1234567890")));
+        QCOMPARE(actual, shown);
+        QCOMPARE(basicStore, QStringLiteral("기록의 매장"));
+        if (store == QLatin1String("S0005")) {
+            QCOMPARE(tel, QStringLiteral("02-312-1005"));
+            QCOMPARE(addr, QStringLiteral("서울특별시 서초구 강남대로 101"));
+        }
+        QVERIFY(TMessageBox::shownTexts().isEmpty());
     }
 
     void typedBusinessNumberPartsAreLimited()
