@@ -634,10 +634,23 @@ private:
             }
             if (!value)
                 throw unimplemented(QStringLiteral("this use of ROWNUM"));
-            if (rel == QLatin1String("<"))
-                limit = QStringLiteral("MAX(0,CAST(CEIL(%1) AS INTEGER)-1)").arg(value->text);
+            if (value->kind == Unit::Num) {
+                // Row numbers are whole: ROWNUM < 2.5 keeps rows 1 and 2.
+                const double n = value->text.toDouble();
+                qint64 rows = 0;
+                if (rel == QLatin1String("<"))
+                    rows = qint64(std::ceil(n)) - 1;
+                else if (rel == QLatin1String("<="))
+                    rows = qint64(std::floor(n));
+                else if (rel == QLatin1String("="))
+                    rows = n == 1.0 ? 1 : 0;
+                else
+                    throw unimplemented(QStringLiteral("this use of ROWNUM"));
+                limit = QString::number(qMax<qint64>(0, rows));
+            } else if (rel == QLatin1String("<"))
+                limit = QStringLiteral("MAX(0,CAST(%1 AS INTEGER)-1)").arg(value->text);
             else if (rel == QLatin1String("<="))
-                limit = QStringLiteral("MAX(0,CAST(FLOOR(%1) AS INTEGER))").arg(value->text);
+                limit = QStringLiteral("MAX(0,CAST(%1 AS INTEGER))").arg(value->text);
             else if (rel == QLatin1String("="))
                 limit = QStringLiteral("CASE WHEN %1=1 THEN 1 ELSE 0 END").arg(value->text);
             else

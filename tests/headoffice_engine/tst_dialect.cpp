@@ -101,6 +101,8 @@ private slots:
             << "SELECT LST.* FROM (SELECT ID FROM T1 ORDER BY CREATE_DATE DESC) LST WHERE ROWNUM<2" << QStringList{"b"};
         QTest::newRow("rownum <= with another condition")
             << "SELECT N FROM NAMES WHERE K > 2 AND ROWNUM <= 2 AND K < 9" << QStringList{"피자", "P_zza"};
+        QTest::newRow("rownum = 2 is never true") << "SELECT N FROM NAMES WHERE ROWNUM = 2" << QStringList{};
+        QTest::newRow("sequence nextval") << "SELECT DIALECT_S.NEXTVAL FROM DUAL" << QStringList{"1"};
         QTest::newRow("rownum in a compound")
             << "SELECT ID FROM T1 WHERE ROWNUM <= 1 AND ID IS NOT NULL UNION ALL SELECT ID FROM T2 WHERE ROWNUM = 1"
             << QStringList{"a", "a"};
