@@ -27,6 +27,16 @@ private:
     QString m_text;
 };
 
+// The text an error shows the installer: head office's own text for a database
+// error, the message of any other failure.
+inline QString ErrorText(const std::exception& e)
+{
+    if (const auto* ora = dynamic_cast<const EOraError*>(&e)) {
+        return ora->text();
+    }
+    return QString::fromUtf8(e.what());
+}
+
 // A query on the head-office session that fetches every row when it opens, so
 // its record count is exact, and keeps a current row like a data set's cursor.
 //

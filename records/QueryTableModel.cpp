@@ -105,8 +105,8 @@ void TQueryTableModel::bindView(QTableView* view)
                 // A move is the installer's event: an error ends it here.
                 try {
                     m_query->setRecNo(current.row());
-                } catch (const EOraError& e) {
-                    TMessageBox::show(m_view ? m_view->window() : nullptr, e.text(), 1);
+                } catch (const std::exception& e) {
+                    TMessageBox::show(m_view ? m_view->window() : nullptr, ErrorText(e), 1);
                 }
             });
 }

@@ -51,6 +51,7 @@ TRecordsController::TRecordsController(QGroupBox* groupInstaller, QGroupBox* gro
     OraDataSource1 = new TQueryTableModel(QStringLiteral("OraDataSource1"), OraQuery2, RecordColumns::GridColumns(), this);
     OraDataSource1->bindView(DBAdvGrid1);
     DBAdvGrid1->verticalHeader()->hide();
+    DBAdvGrid1->verticalHeader()->setDefaultSectionSize(22);
     DBAdvGrid1->horizontalHeader()->setFixedHeight(22);
 
     Details = new TRecordDetailPanel(groupInstallInfo);
@@ -175,8 +176,8 @@ bool TRecordsController::RefreshRecordList()
     try {
         openRecordList();
         return true;
-    } catch (const EOraError& e) {
-        message(e.text());
+    } catch (const std::exception& e) {
+        message(ErrorText(e));
         return false;
     }
 }
@@ -189,8 +190,8 @@ bool TRecordsController::RefreshOpenRecordList()
     try {
         OraQuery2->Refresh();
         return true;
-    } catch (const EOraError& e) {
-        message(e.text());
+    } catch (const std::exception& e) {
+        message(ErrorText(e));
         return false;
     }
 }
@@ -230,9 +231,9 @@ bool TRecordsController::LoadFilterOptions()
     bool ok = true;
     try {
         loadFilterOptions();
-    } catch (const EOraError& e) {
+    } catch (const std::exception& e) {
         OraQuery1->Close();
-        message(e.text());
+        message(ErrorText(e));
         ok = false;
     }
     // Back on even after an error, or no filter would ever run the list again.

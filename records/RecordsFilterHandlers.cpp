@@ -69,9 +69,9 @@ void TRecordsController::OptionStoreNameDropDown()
     }
     try {
         loadStoreSuggestions();
-    } catch (const EOraError& e) {
+    } catch (const std::exception& e) {
         OraQuery1->Close();
-        message(e.text());
+        message(ErrorText(e));
     }
 }
 

@@ -225,9 +225,9 @@ void TfmAuthInfoCheck::FormShow()
     if (m_session && m_session->Connected()) {
         try {
             loadHeadOffice();
-        } catch (const EOraError& e) {
+        } catch (const std::exception& e) {
             OraQuery2->Close();
-            m_loadError = e.text();
+            m_loadError = ErrorText(e);
             return;
         }
     }

@@ -305,10 +305,10 @@ void TfmBrandSelect::FormShow()
         }
         FranchiseEventsEnabled = true;
         setSelectBrandTypeIndex(0);
-    } catch (const EOraError& e) {
+    } catch (const std::exception& e) {
         TempQuery->Close();
         FranchiseEventsEnabled = true;
-        report(e.text());
+        report(ErrorText(e));
     }
 }
 
@@ -316,8 +316,8 @@ void TfmBrandSelect::SelectBrandTypeClick()
 {
     try {
         OpenFranchiseList(SelectBrandTypeIndex(), QString());
-    } catch (const EOraError& e) {
-        report(e.text());
+    } catch (const std::exception& e) {
+        report(ErrorText(e));
     }
 }
 
@@ -371,9 +371,9 @@ void TfmBrandSelect::BtnSearchClick()
                 OptionFranchise->setFocus();
             }
         }
-    } catch (const EOraError& e) {
+    } catch (const std::exception& e) {
         FranchiseEventsEnabled = true;
-        report(e.text());
+        report(ErrorText(e));
     }
 }
 
