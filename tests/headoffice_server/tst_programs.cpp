@@ -39,6 +39,7 @@ private slots:
     void clientRunsOneStatement();
     void clientReportsRefusal();
     void killedServerIsFatal();
+    void startScriptKeepsThePasswordToItself();
 
 private:
     bool startServer();
@@ -197,6 +198,70 @@ void TestPrograms::killedServerIsFatal()
     QVERIFY(!q.exec(QStringLiteral("SELECT COUNT(*) FROM ITEMS")));
     QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("1"));
     QVERIFY(!db.isOpen());
+}
+
+void TestPrograms::startScriptKeepsThePasswordToItself()
+{
+    const QString script = QDir(qEnvironmentVariable("TALLYRA_SOURCE_DIR")).filePath(QStringLiteral("scripts/headoffice.sh"));
+    const QString state = m_dir.filePath(QStringLiteral("state"));
+    const quint16 dbPort = freePort();
+    const quint16 webPort = freePort();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TALLYRA_BUILD_DIR"), qEnvironmentVariable("TALLYRA_BINARY_DIR"));
+    env.insert(QStringLiteral("HO_PORT"), QString::number(dbPort));
+    env.insert(QStringLiteral("HO_WEB_PORT"), QString::number(webPort));
+    env.insert(QStringLiteral("HO_COMPUTER"), QStringLiteral("SCRIPT-PC"));
+    auto run = [&](const QString& command, QByteArray* output) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("bash"), {script, command, state});
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            return -1;
+        }
+        *output = p.readAll();
+        return p.exitCode();
+    };
+
+    QByteArray output;
+    QCOMPARE(run(QStringLiteral("start"), &output), 0);
+    QVERIFY2(output.contains("127.0.0.1:" + QByteArray::number(dbPort)), output.constData());
+    QFile conf(QDir(state).filePath(QStringLiteral("headoffice.conf")));
+    QCOMPARE(conf.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    QVERIFY(conf.open(QIODevice::ReadOnly));
+    QByteArray password;
+    for (const QByteArray& line : conf.readAll().split('\n')) {
+        if (line.startsWith("Password=")) {
+            password = line.mid(9).trimmed();
+        }
+    }
+    QVERIFY(password.size() >= 16);
+    QVERIFY(!output.contains(password));
+
+    QByteArray status;
+    QCOMPARE(run(QStringLiteral("status"), &status), 0);
+    QVERIFY(status.startsWith("running"));
+    QVERIFY(!status.contains(password));
+
+    // The demo world answers through the client, with the account from the configuration.
+    QProcess client;
+    client.start(bin(QStringLiteral("headoffice/client/tallyra-ho-client")),
+                 {QStringLiteral("--config"), conf.fileName(),
+                  QStringLiteral("SELECT COUNT(*) FROM ECM_AUTH_CONFIRM WHERE OWNER_COMPUTER = 'SCRIPT-PC'")});
+    QVERIFY(client.waitForFinished(15000));
+    QCOMPARE(client.exitCode(), 0);
+    QVERIFY(client.readAllStandardOutput().split('\n').value(1).toInt() > 0);
+
+    QCOMPARE(run(QStringLiteral("stop"), &output), 0);
+    QVERIFY(!output.contains(password));
+    QCOMPARE(run(QStringLiteral("status"), &output), 3);
+    const QByteArray log = [&] {
+        QFile f(QDir(state).filePath(QStringLiteral("headoffice.log")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QVERIFY(!log.contains(password));
 }
 
 QTEST_GUILESS_MAIN(TestPrograms)
