@@ -345,6 +345,14 @@ ExecResult EngineCore::run(const QString& sqlText, const QList<Bind>& binds)
     authorizing = true;
     int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &s.st, &tail);
     authorizing = false;
+    if ((rc & 0xff) == SQLITE_AUTH) {
+        // Another connection may have created the table since the names were read.
+        loadTableNames();
+        deniedTable.clear();
+        authorizing = true;
+        rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &s.st, &tail);
+        authorizing = false;
+    }
     if (rc != SQLITE_OK)
         throw lastError(rc);
     if (!s.st)

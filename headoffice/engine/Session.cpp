@@ -47,6 +47,7 @@ ExecResult Session::Impl::execute(const QString& text, const QList<Bind>& binds)
         if (tokens.size() > 2 && tokens[0].isWord("CREATE") && tokens[1].isWord("TABLE"))
             addLengthChecks(db, QString(), tokens[2].kind == sql::TokKind::QuotedIdent ? sql::unquote(tokens[2].text) : tokens[2].text);
         loadTableNames();
+        result.rowsAffected = 0;
     }
     return result;
 }

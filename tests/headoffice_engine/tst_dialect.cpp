@@ -234,6 +234,16 @@ private slots:
         QCOMPARE(other.execute(count).rows.first().first().toInt(), 0);
     }
 
+    void tableCreatedByAnotherConnection()
+    {
+        Session early(m_config);
+        Session s(m_config);
+        s.execute(QStringLiteral("CREATE TABLE LATE (X VARCHAR2(3))"));
+        s.execute(QStringLiteral("INSERT INTO LATE VALUES ('abc')"));
+        QCOMPARE(rowTexts(early.execute(QStringLiteral("SELECT COUNT(*) FROM LATE"))), QStringList{"1"});
+        QCOMPARE(oraCode(early, QStringLiteral("INSERT INTO LATE VALUES ('abcd')")), 12899);
+    }
+
     void failedStatementLeavesTransactionWhole()
     {
         m_s->begin();
