@@ -41,7 +41,9 @@ void TDropDownComboBox::hidePopup()
     QComboBox::hidePopup();
     if (m_open) {
         m_open = false;
-        emit CloseUp();
+        // The list hides before the picked item becomes current; announce the
+        // close once the pick has landed.
+        QMetaObject::invokeMethod(this, [this] { emit CloseUp(); }, Qt::QueuedConnection);
     }
 }
 

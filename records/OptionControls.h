@@ -13,8 +13,9 @@ QString CodeAt(const QComboBox* box, int index);
 } // namespace OptionCodes
 
 // A combo box that announces when its list opens (before it shows, so the
-// handler can fill it) and when it closes. Like the platform's drop-down, it
-// opens only while it holds at least one item.
+// handler can fill it) and when it has closed (from the event loop, once an
+// item picked in the list is the current one). Like the platform's drop-down,
+// it opens only while it holds at least one item.
 class TDropDownComboBox : public QComboBox
 {
     Q_OBJECT

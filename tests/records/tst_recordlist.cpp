@@ -9,6 +9,7 @@
 #include "records/U_BrandSelect.h"
 #include "support/MessageBox.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -223,10 +224,19 @@ private slots:
         QCOMPARE(names, (QStringList{"한솥도시락 강남점", "한솥도시락 논현점", "한솥도시락 선릉점", "한솥도시락 역삼점",
                                      "한솥비빔 신촌점"}));
         QCOMPARE(r.OptionStoreName->currentIndex(), -1);
-        r.OptionStoreName->hidePopup();
-        QVERIFY(!r.EditStoreName->isHidden());
+        QTest::keyClick(r.OptionStoreName->view(), Qt::Key_Escape);
+        QTRY_VERIFY(!r.EditStoreName->isHidden());
         QCOMPARE(r.EditStoreName->text(), QStringLiteral("한솥"));
         QCOMPARE(listedSlots(r), defaultSlots); // not run
+
+        // A pick in the list is taken when it closes, and the list runs.
+        QTest::keyClick(r.EditStoreName, Qt::Key_Return);
+        QVERIFY(r.OptionStoreName->isPoppedUp());
+        r.OptionStoreName->view()->setCurrentIndex(r.OptionStoreName->model()->index(1, 0));
+        QTest::keyClick(r.OptionStoreName->view(), Qt::Key_Return);
+        QTRY_COMPARE(r.EditStoreName->text(), QStringLiteral("한솥도시락 논현점"));
+        QVERIFY(!r.EditStoreName->isHidden());
+        QCOMPARE(listedSlots(r), QStringList{"A0017"});
 
         // One suggestion is taken when the list closes, and the list runs; the
         // state filter does not narrow the suggestions.
@@ -235,7 +245,7 @@ private slots:
         QTest::keyClick(r.EditStoreName, Qt::Key_Return);
         QCOMPARE(r.OptionStoreName->count(), 1);
         r.OptionStoreName->hidePopup();
-        QCOMPARE(r.EditStoreName->text(), QStringLiteral("Pizza House 종로점"));
+        QTRY_COMPARE(r.EditStoreName->text(), QStringLiteral("Pizza House 종로점"));
         QVERIFY(p.filterEvents);
         QCOMPARE(r.RecordListCount(), 0); // state 9 of that store: none
         quietly(p, [&] { r.OptionAuthState->setCurrentIndex(0); });
