@@ -282,6 +282,14 @@ OraError EngineCore::lastError(int rc) const
         return OraError{904, QStringLiteral("\"%1\": invalid identifier").arg(sql::asciiUpper(after("column named")))};
     if (msg.startsWith(QLatin1String("no such function")))
         return OraError{904, QStringLiteral("\"%1\": invalid identifier").arg(sql::asciiUpper(after("function:")))};
+    if (msg.startsWith(QLatin1String("unknown database")))
+        return OraError{942, QStringLiteral("table or view does not exist")};
+    if (msg.startsWith(QLatin1String("sub-select returns")))
+        return OraError{913, QStringLiteral("too many values")};
+    if (msg.contains(QLatin1String("row value misused")))
+        return OraError{907, QStringLiteral("missing right parenthesis")};
+    if (msg.contains(QLatin1String("no tables specified")))
+        return OraError{923, QStringLiteral("FROM keyword not found where expected")};
     if (msg.startsWith(QLatin1String("ambiguous column name")))
         return OraError{918, QStringLiteral("column ambiguously defined")};
     if (msg.startsWith(QLatin1String("wrong number of arguments")))
