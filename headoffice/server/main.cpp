@@ -1,7 +1,8 @@
 // tallyra-headoffice: the head-office stand-in server.
 //
-//   tallyra-headoffice --config FILE [--failure TOKEN]...
-//       serves the world named in FILE (see StandInSettings.h) until SIGTERM/SIGINT.
+//   tallyra-headoffice --config FILE [--failure TOKEN]... [--exit-with-parent]
+//       serves the world named in FILE (see StandInSettings.h) until SIGTERM/SIGINT
+//       (or, with --exit-with-parent, until the process that started it ends).
 //   tallyra-headoffice --init-demo DIR [--computer NAME] [--large-slots N]
 //       creates the demo world in DIR (with N more generated slots for
 //       benchmarks) and exits.
@@ -17,6 +18,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -43,6 +45,17 @@ void quitOnSignals(QCoreApplication& app)
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+// A test that starts the server and dies must not leave it behind: the kernel
+// sends SIGTERM when the parent ends. False when the parent is already gone.
+bool exitWithParent()
+{
+    const pid_t parent = ::getppid();
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) {
+        return false;
+    }
+    return ::getppid() == parent;
 }
 
 int fail(const QString& message)
@@ -75,7 +88,9 @@ int main(int argc, char** argv)
     const QCommandLineOption largeOption(QStringLiteral("large-slots"),
                                          QStringLiteral("With --init-demo: add this many generated slots (benchmarks)."),
                                          QStringLiteral("n"), QStringLiteral("0"));
-    parser.addOptions({configOption, failureOption, initOption, computerOption, largeOption});
+    const QCommandLineOption parentOption(QStringLiteral("exit-with-parent"),
+                                          QStringLiteral("Stop when the process that started the server ends (tests)."));
+    parser.addOptions({configOption, failureOption, initOption, computerOption, largeOption, parentOption});
     parser.process(app);
 
     if (parser.isSet(initOption)) {
@@ -119,6 +134,9 @@ int main(int argc, char** argv)
     }
 
     quitOnSignals(app);
+    if (parser.isSet(parentOption) && !exitWithParent()) {
+        return fail(QStringLiteral("the starting process has already ended"));
+    }
     headoffice::StandInServer server;
     if (!server.start(options, &error)) {
         return fail(error);

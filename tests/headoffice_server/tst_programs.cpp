@@ -40,6 +40,7 @@ private slots:
     void clientReportsRefusal();
     void killedServerIsFatal();
     void startScriptKeepsThePasswordToItself();
+    void serverEndsWithItsParent();
 
 private:
     bool startServer();
@@ -99,7 +100,7 @@ void TestPrograms::cleanup()
 bool TestPrograms::startServer()
 {
     m_server.setProgram(bin(QStringLiteral("headoffice/server/tallyra-headoffice")));
-    m_server.setArguments({QStringLiteral("--config"), m_config});
+    m_server.setArguments({QStringLiteral("--config"), m_config, QStringLiteral("--exit-with-parent")});
     m_server.start();
     if (!m_server.waitForStarted(5000)) {
         return false;
@@ -262,6 +263,27 @@ void TestPrograms::startScriptKeepsThePasswordToItself()
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     QVERIFY(!log.contains(password));
+}
+
+void TestPrograms::serverEndsWithItsParent()
+{
+    // A shell starts the server and ends: the server must not outlive it.
+    QProcess shell;
+    shell.start(QStringLiteral("bash"),
+                {QStringLiteral("-c"), QStringLiteral("\"$0\" --config \"$1\" --exit-with-parent >/dev/null 2>&1 & echo $!; sleep 1"),
+                 bin(QStringLiteral("headoffice/server/tallyra-headoffice")), m_config});
+    QVERIFY(shell.waitForFinished(10000));
+    const QByteArray pid = shell.readAllStandardOutput().trimmed();
+    QVERIFY(!pid.isEmpty());
+    auto alive = [&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            return false;
+        }
+        const QByteArray line = stat.readAll();
+        return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!alive(), 10000);
 }
 
 QTEST_GUILESS_MAIN(TestPrograms)
