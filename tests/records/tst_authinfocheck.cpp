@@ -185,6 +185,32 @@ private slots:
         QVERIFY(TMessageBox::shownTexts().isEmpty());
     }
 
+    void headOfficeErrorEndsTheConfirmation()
+    {
+        if (!ho) {
+            ho = std::make_unique<HeadOfficeFixture>(QStringLiteral("DEMO-PC"));
+        }
+        QVERIFY2(ho->start(), qPrintable(ho->errorString()));
+        QVERIFY2(ho->session() && ho->session()->Connected(), qPrintable(ho->errorString()));
+        RecordsTestPanel panel(ho->session());
+        bool shown = false;
+        TfmAuthInfoCheck::setShownHook([&](TfmAuthInfoCheck& d) {
+            shown = true;
+            d.BtnCancel->click();
+        });
+        QString error;
+        QVERIFY(sendHeadOfficeControl(ho->session()->database(),
+                                      {QStringLiteral("fail-on=STORE_USE_TEXT"), QStringLiteral("fail-text=store refused")},
+                                      &error));
+        const bool confirmed = panel.records->ConfirmStore(QStringLiteral("S0001"), QStringLiteral("한솥도시락 강남점"),
+                                                           QStringLiteral("홍길동"), QStringLiteral("1208512345"));
+        sendHeadOfficeControl(ho->session()->database(), {QStringLiteral("clear")}, &error);
+        QVERIFY(!confirmed);
+        QVERIFY(!shown);
+        QCOMPARE(TMessageBox::shownTexts().size(), 1);
+        QVERIFY(TMessageBox::shownTexts().first().contains(QStringLiteral("store refused")));
+    }
+
     void typedBusinessNumberPartsAreLimited()
     {
         TfmAuthInfoCheck d(nullptr);

@@ -158,6 +158,29 @@ private slots:
         QVERIFY(TMessageBox::shownTexts().isEmpty());
     }
 
+    void databaseErrorKeepsTheDialogOpen()
+    {
+        TfmBrandSelect d(ho->session());
+        d.show();
+        QString error;
+        QVERIFY(sendHeadOfficeControl(ho->session()->database(),
+                                      {QStringLiteral("fail-on=FROM ECM_BRAND EB"), QStringLiteral("fail-text=brands refused")},
+                                      &error));
+        d.OptionFranchise->setText(QStringLiteral("한솥"));
+        d.BtnSearch->click();
+        sendHeadOfficeControl(ho->session()->database(), {QStringLiteral("clear")}, &error);
+        QVERIFY(d.isVisible());
+        QCOMPARE(TMessageBox::shownTexts().size(), 1);
+        QVERIFY(TMessageBox::shownTexts().first().contains(QStringLiteral("brands refused")));
+        QCOMPARE(d.BrandCount(), -1);
+        // The next search works; the franchise rows reload brands again.
+        d.OptionGubun->setCurrentIndex(0);
+        d.BtnSearch->click();
+        QCOMPARE(d.FranchiseCount(), 3);
+        d.FrnachiseGrid->setCurrentIndex(d.FrnachiseGrid->model()->index(2, 0));
+        QCOMPARE(d.BrandCount(), 3);
+    }
+
     void divisionsInTheirOrder()
     {
         auto admin = ho->newSession(QStringLiteral("admin"));

@@ -427,6 +427,23 @@ private slots:
         QVERIFY2(TMessageBox::shownTexts().first().contains(QStringLiteral("record list refused")),
                  qPrintable(TMessageBox::shownTexts().first()));
         QVERIFY(ho->session()->Connected());
+
+        // The option lists: the message, and the filters work again afterwards.
+        TMessageBox::clearShown();
+        QVERIFY(sendHeadOfficeControl(ho->session()->database(),
+                                      {QStringLiteral("fail-on=OPTION_TYPE='POS_HARDWARE'"),
+                                       QStringLiteral("fail-text=options refused")},
+                                      &error));
+        const bool loaded = r.LoadFilterOptions();
+        sendHeadOfficeControl(ho->session()->database(), {QStringLiteral("clear")}, &error);
+        QVERIFY(!loaded);
+        QVERIFY(p.filterEvents);
+        QCOMPARE(r.OptionAuthState->count(), 6);
+        QCOMPARE(r.OptionHardware->count(), 0);
+        QCOMPARE(TMessageBox::shownTexts().size(), 1);
+        QVERIFY(TMessageBox::shownTexts().first().contains(QStringLiteral("options refused")));
+        r.OptionAuthState->setCurrentIndex(5);
+        QCOMPARE(listedSlots(r), (QStringList{"A0005", "A0018"}));
     }
 
     void lostConnectionClearsThePanel()
