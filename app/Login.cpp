@@ -89,12 +89,8 @@ bool TfmTallyraAuthService::CheckLogin()
         return false;
     }
     LoginEmployeeIdx = text("EMPLOYEE_IDX");
-    if (EditVendorNM) {
-        EditVendorNM->setText(text("VENDOR_NM"));
-    }
-    if (EditEmployeeNM) {
-        EditEmployeeNM->setText(text("EMPLOYEE_NM"));
-    }
+    EditVendorNM->setText(text("VENDOR_NM"));
+    EditEmployeeNM->setText(text("EMPLOYEE_NM"));
     LoginVendorIdx = text("VENDOR_IDX");
     LoggedIn = true;
     return true;

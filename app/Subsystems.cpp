@@ -2,10 +2,13 @@
 #include "app/U_Main.h"
 
 #include "localdb/LocalDbEnvironment.h"
+#include "records/RecordsController.h"
 
 void TfmTallyraAuthService::afterLogin()
 {
     ReadLocalDBEnvironment();
+    LoadFilterOptions();
+    RefreshRecordList();
 }
 
 void TfmTallyraAuthService::ReadLocalDBEnvironment()
@@ -28,7 +31,48 @@ void TfmTallyraAuthService::BtnDataBaseSaveClick()
     LocalDbEnvironment->BtnDataBaseSaveClick();
 }
 
+bool TfmTallyraAuthService::RefreshRecordList()
+{
+    return Records->RefreshRecordList();
+}
+
+void TfmTallyraAuthService::CloseRecordList()
+{
+    Records->CloseRecordList();
+}
+
+bool TfmTallyraAuthService::IsRecordListOpen() const
+{
+    return Records->IsRecordListOpen();
+}
+
+int TfmTallyraAuthService::RecordListCount() const
+{
+    return Records->RecordListCount();
+}
+
+bool TfmTallyraAuthService::LoadFilterOptions()
+{
+    return Records->LoadFilterOptions();
+}
+
 void TfmTallyraAuthService::ClearRecordDetails(bool includeComputer)
 {
-    Q_UNUSED(includeComputer);
+    Records->ClearRecordDetails(includeComputer);
+}
+
+void TfmTallyraAuthService::OraDataSource1DataChange()
+{
+    Records->OraDataSource1DataChange();
+}
+
+void TfmTallyraAuthService::BtnBrandSelectClick()
+{
+    Records->BtnBrandSelectClick();
+}
+
+bool TfmTallyraAuthService::ConfirmStore(const QString& storeIdx, const QString& storeNm, const QString& ceoNm,
+                                         const QString& bizNo)
+{
+    return Records->ConfirmStore(storeIdx, storeNm, ceoNm, bizNo);
 }

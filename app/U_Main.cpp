@@ -5,7 +5,9 @@
 #include <QGroupBox>
 #include "app/Skins.h"
 #include "headoffice/driver/RegisterDriver.h"
+#include "commands/KXRegEdit.h"
 #include "localdb/LocalDbEnvironment.h"
+#include "records/RecordsController.h"
 #include "localdb/LocalDbPanel.h"
 #include "support/SiteSettings.h"
 #include "support/AwayTimer.h"
@@ -70,6 +72,26 @@ TfmTallyraAuthService::TfmTallyraAuthService(QWidget* parent)
                                                  SiteSettings::instance().value(SiteSettings::LocalDBAdminPassword),
                                                  this);
     LocalDbEnvironment->setObjectName(QStringLiteral("LocalDbEnvironment"));
+
+    AuthReg = new TKXRegEdit(this);
+    AuthReg->setObjectName(QStringLiteral("AuthReg"));
+
+    TRecordsContext records;
+    records.session = ServerSession;
+    records.dialogParent = this;
+    records.byteDelay = ByteDelay1;
+    records.authReg = AuthReg;
+    records.isServerActive = [this](bool showMessage) { return IsServerActive(showMessage); };
+    records.localComputerName = [this] { return GetLocalComputerName(); };
+    records.loginVendorIdx = [this] { return LoginVendorIdx; };
+    records.filterEventsEnabled = [this] { return FilterEventsEnabled; };
+    records.setFilterEventsEnabled = [this](bool on) { FilterEventsEnabled = on; };
+    records.showMessageBox = [this](const QString& text, int kind) { return ShowMessageBox(text, kind); };
+    Records = new TRecordsController(PanelList->GroupInstaller, PanelList->GroupAuthInfo, PanelList->GroupInstallInfo,
+                                     records, this);
+    Records->setObjectName(QStringLiteral("Records"));
+    EditVendorNM = Records->EditVendorNM;
+    EditEmployeeNM = Records->EditEmployeeNM;
 
     connect(BtnLogin, &QPushButton::clicked, this, &TfmTallyraAuthService::BtnLoginClick);
     EditID->installEventFilter(this);

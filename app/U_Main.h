@@ -8,7 +8,9 @@ class QLineEdit;
 class QPushButton;
 class TAwayTimer;
 class TKXServerConfig;
+class TKXRegEdit;
 class TLocalDbEnvironment;
+class TRecordsController;
 class TLocalDbPanel;
 class TOraSession;
 class QSqlError;
@@ -74,7 +76,15 @@ public:
     void BtnDataBaseSaveClick();
 
     // --- record panel ---
+    bool RefreshRecordList();
+    void CloseRecordList();
+    bool IsRecordListOpen() const;
+    int RecordListCount() const;
+    bool LoadFilterOptions();
     void ClearRecordDetails(bool includeComputer);
+    void OraDataSource1DataChange();
+    void BtnBrandSelectClick();
+    bool ConfirmStore(const QString& storeIdx, const QString& storeNm, const QString& ceoNm, const QString& bizNo);
 
     // --- panels ---
     void ShowRecordPanel();
@@ -113,6 +123,8 @@ public:
     TOraSession* ServerSession = nullptr;
     TLocalDbPanel* LocalDbPanel = nullptr;
     TLocalDbEnvironment* LocalDbEnvironment = nullptr;
+    TKXRegEdit* AuthReg = nullptr;
+    TRecordsController* Records = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

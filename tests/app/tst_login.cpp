@@ -1,0 +1,241 @@
+// The installer login and the session journal, against the head-office stand-in
+// and its demo world.
+#include "app/LoginPanel.h"
+#include "app/RecordPanel.h"
+#include "app/U_Main.h"
+#include "support/AwayTimer.h"
+#include "support/MessageBox.h"
+#include "support/OraSession.h"
+#include "support/SiteSettings.h"
+#include "HeadOfficeFixture.h"
+#include "LocalServer.h"
+#include "VersionFixtures.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const QString kComputer = QStringLiteral("POS-LOGIN");
+const QString kVersion = QStringLiteral("23.6.1.24");
+const QString kOk = QStringLiteral("ID 또는 비밀번호를 확인해주십시오.");
+} // namespace
+
+class TestLogin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        writeConsole(QStringLiteral("TallyraAuth"), {23, 6, 1, 24});
+        writeConsole(QStringLiteral("old/TallyraAuth"), {23, 6, 1, 23});
+        // A login also reads the local database environment.
+        QString reason;
+        QVERIFY2(LocalServer::bringUp(reason), qPrintable(reason));
+        SiteSettings::instance().setValue(SiteSettings::LocalDBAdminPassword, LocalServer::sysdbaPassword());
+    }
+
+    void init()
+    {
+        TMessageBox::clearShown();
+        TMessageBox::setAutoAnswer(true);
+        m_ho = std::make_unique<HeadOfficeFixture>(kComputer, m_failures);
+        m_failures.clear();
+        QVERIFY2(m_ho->start(), qPrintable(m_ho->errorString()));
+        m_window = std::make_unique<TfmTallyraAuthService>();
+        m_window->setExecutablePath(m_dir.filePath(QStringLiteral("TallyraAuth")));
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_ho.reset();
+    }
+
+    void messagesInTheirOrder_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("empty ID") << "   " << "demo1234" << "ID를 확인해주십시오." << "EditID";
+        QTest::newRow("empty password") << "SEOUL01" << " " << "비밀번호를 확인해주십시오." << "EditPassword";
+        QTest::newRow("unknown ID") << "NOBODY" << "demo1234" << kOk << "EditPassword";
+        QTest::newRow("wrong password") << "SEOUL01" << "demo12345" << kOk << "EditPassword";
+        QTest::newRow("leading blank") << " SEOUL01" << "demo1234" << kOk << "EditPassword";
+        QTest::newRow("vendor and employee inactive") << "CLOSED02" << "demo1234" << "관할센터에 문의해주십시오." << "";
+        QTest::newRow("vendor inactive") << "CLOSED01" << "demo1234" << "관할센터에 문의해주십시오." << "";
+        QTest::newRow("employee inactive") << "RETIRED01" << "demo1234" << "관리자에게 문의해주십시오." << "";
+        QTest::newRow("quote breaks nothing") << "X' OR '1'='1" << "demo1234" << kOk << "EditPassword";
+    }
+
+    void messagesInTheirOrder()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        showConnected();
+        login(id, password);
+        QCOMPARE(TMessageBox::shownTexts(), QStringList{message});
+        QVERIFY(!m_window->LoggedIn);
+        QVERIFY(m_window->PanelLogin->isVisible());
+        if (!focus.isEmpty()) {
+            QCOMPARE(m_window->focusWidget() ? m_window->focusWidget()->objectName() : QString(), focus);
+        }
+        QVERIFY(m_window->IsServerActive(false));
+    }
+
+    void versionThatMayNotLogIn()
+    {
+        m_window->setExecutablePath(m_dir.filePath(QStringLiteral("old/TallyraAuth")));
+        showConnected();
+        login(QStringLiteral("SEOUL01"), QStringLiteral("demo1234"));
+        QCOMPARE(TMessageBox::shownTexts(),
+                 QStringList{QStringLiteral("김서울님,\r\r23.6.1.23 버젼은 지원하지 않습니다.\r\r관리자에게 문의하여 주시기 바랍니다.")});
+        QVERIFY(!m_window->LoggedIn);
+    }
+
+    void twoPermissionRowsFailEveryLogin()
+    {
+        showConnected();
+        QSqlQuery q(m_ho->session()->database());
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO EDM_LOGIN_MANAGER (LOGIN_TYPE, APP_VERSION, LOGIN_ALLOW) "
+                                      "VALUES (9, '23.6.1.24', 'Y')")));
+        login(QStringLiteral("SEOUL01"), QStringLiteral("demo1234"));
+        QCOMPARE(TMessageBox::shownTexts(), QStringList{kOk});
+    }
+
+    void successfulLoginIsJournalledAndClosedOnExit()
+    {
+        showConnected();
+        // ID and password are compared without regard to case; an ID with a
+        // quote is matched literally.
+        login(QStringLiteral("o'neil"), QStringLiteral("DEMO1234"));
+        QVERIFY2(TMessageBox::shownTexts().isEmpty(), qPrintable(TMessageBox::shownTexts().join('|')));
+        QVERIFY(m_window->LoggedIn);
+        QCOMPARE(m_window->LoginEmployeeIdx, QStringLiteral("E0008"));
+        QCOMPARE(m_window->LoginVendorIdx, QStringLiteral("V0111"));
+        QCOMPARE(m_window->EditEmployeeNM->text(), QStringLiteral("오닐"));
+        QCOMPARE(m_window->EditVendorNM->text(), QStringLiteral("역삼대리점"));
+        QVERIFY(m_window->PanelList->isVisible());
+        QCOMPARE(m_window->size(), QSize(881, 636));
+        QVERIFY(m_window->AutoSleep->Active());
+        QCOMPARE(m_window->AutoSleepPanel->text(), QStringLiteral("자동종료 : 00:10:00"));
+        QVERIFY(!m_window->LoginIdx.isEmpty());
+
+        QSqlRecord row = journalRow(m_window->LoginIdx);
+        QCOMPARE(row.value("EMPLOYEE_IDX").toString(), QStringLiteral("E0008"));
+        QCOMPARE(row.value("LOGIN_TYPE").toInt(), 2);
+        QCOMPARE(row.value("APP_VERSION").toString(), kVersion);
+        QCOMPARE(row.value("COMPUTER_NAME").toString(), m_window->GetLocalComputerName());
+        QCOMPARE(row.value("IP_ADDRESS").toString(), m_window->GetLocalIPAddress());
+        QVERIFY(!row.value("LOGIN_DATE").isNull());
+        QVERIFY(row.value("LOGOUT_DATE").isNull());
+
+        const QString loginIdx = m_window->LoginIdx;
+        QVERIFY(m_window->close());
+        QVERIFY(!journalRow(loginIdx).value("LOGOUT_DATE").isNull());
+        QCOMPARE(m_window->ServerStatusPanel1->text(), QStringLiteral("서버 OFF"));
+    }
+
+    void journalFailureDoesNotStopTheLogin()
+    {
+        m_failures = {QStringLiteral("fail-on=INSERT INTO EDM_LOGIN")};
+        cleanup();
+        init();
+        showConnected();
+        login(QStringLiteral("SEOUL01"), QStringLiteral("demo1234"));
+        QVERIFY(m_window->LoggedIn);
+        QVERIFY(m_window->PanelList->isVisible());
+        QVERIFY(TMessageBox::shownTexts().isEmpty());
+        QVERIFY(m_window->IsServerActive(false));
+    }
+
+    void enterMovesOnThenLogsIn()
+    {
+        showConnected();
+        m_window->EditID->setFocus();
+        QTest::keyClicks(m_window->EditID, QStringLiteral("gangnam01"));
+        QTest::keyClick(m_window->EditID, Qt::Key_Return);
+        QCOMPARE(m_window->focusWidget(), m_window->EditPassword);
+        QTest::keyClicks(m_window->EditPassword, QStringLiteral("demo1234"));
+        QTest::keyClick(m_window->EditPassword, Qt::Key_Return);
+        QVERIFY(m_window->LoggedIn);
+        QCOMPARE(m_window->EditEmployeeNM->text(), QStringLiteral("이강남"));
+    }
+
+    void lostConnectionClosesTheSession()
+    {
+        showConnected();
+        m_ho->stop();
+        login(QStringLiteral("SEOUL01"), QStringLiteral("demo1234"));
+        // The login fails without a message of its own; the session is gone.
+        QVERIFY(!m_window->LoggedIn);
+        QCOMPARE(m_window->ServerStatusPanel1->text(), QStringLiteral("서버 OFF"));
+        QVERIFY(!m_window->IsServerActive(false));
+        TMessageBox::clearShown();
+        login(QStringLiteral("SEOUL01"), QStringLiteral("demo1234"));
+        QCOMPARE(TMessageBox::shownTexts(), QStringList{QStringLiteral("서버가 연결되지 않았습니다.")});
+    }
+
+    void closingAfterAutoCloseWritesNoLogout()
+    {
+        showConnected();
+        login(QStringLiteral("SEOUL01"), QStringLiteral("demo1234"));
+        QVERIFY(m_window->LoggedIn);
+        const QString loginIdx = m_window->LoginIdx;
+        m_window->AutoSleepSleep();
+        QCOMPARE(m_window->ServerStatusPanel1->text(), QStringLiteral("서버 OFF"));
+        QVERIFY(!m_window->AutoSleep->Active());
+        QVERIFY(m_window->PanelList->isVisible());
+        QVERIFY(m_window->close());
+        QVERIFY(TMessageBox::shownTexts().isEmpty());
+        QVERIFY(journalRow(loginIdx).value("LOGOUT_DATE").isNull());
+    }
+
+private:
+    void writeConsole(const QString& name, fixtures::Version v)
+    {
+        QDir(m_dir.path()).mkpath(QFileInfo(m_dir.filePath(name)).path());
+        QVERIFY(fixtures::writeFile(m_dir.filePath(name), fixtures::elfWithRecord(fixtures::versionRecord(v))));
+    }
+
+    void showConnected()
+    {
+        m_window->show();
+        m_ho->configure(m_window->ServerSession, 5000);
+        QVERIFY(m_window->ServerSession->Connect());
+        QCOMPARE(m_window->ServerStatusPanel1->text(), QStringLiteral("서버 ON"));
+        TMessageBox::clearShown();
+    }
+
+    void login(const QString& id, const QString& password)
+    {
+        m_window->EditID->setText(id);
+        m_window->EditPassword->setText(password);
+        m_window->BtnLoginClick();
+    }
+
+    QSqlRecord journalRow(const QString& loginIdx)
+    {
+        QSqlQuery q(m_ho->session()->database());
+        if (!q.exec(QStringLiteral("SELECT * FROM EDM_LOGIN WHERE LOGIN_IDX='%1'").arg(loginIdx)) || !q.next()) {
+            return {};
+        }
+        return q.record();
+    }
+
+    QTemporaryDir m_dir;
+    QStringList m_failures;
+    std::unique_ptr<HeadOfficeFixture> m_ho;
+    std::unique_ptr<TfmTallyraAuthService> m_window;
+};
+
+QTEST_MAIN(TestLogin)
+#include "tst_login.moc"
