@@ -168,11 +168,11 @@ QString formatNumber(double v, const QString& format)
     const QString fracDigits = digits.right(nFrac);
     if (intDigits == QLatin1String("0"))
         intDigits.clear();
-    int slotCount = 0;
+    int places = 0;
     for (QChar c : intFmt)
         if (c != QLatin1Char(','))
-            ++slotCount;
-    if (intDigits.size() > slotCount)
+            ++places;
+    if (intDigits.size() > places)
         return QString(format.size() + 1, QLatin1Char('#'));
     const int zeroFrom = intFmt.indexOf(QLatin1Char('0'));
     QString intOut;

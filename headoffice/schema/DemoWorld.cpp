@@ -137,12 +137,20 @@ StoreConfig createEmptyWorld(const QString& dir)
     return c;
 }
 
+QString demoComputerName(const QString& hostName)
+{
+    // The console knows its computer by the host name up to the first dot, at
+    // most 15 characters; bind the demo slots to that same name.
+    const QString name = hostName.trimmed().section(QLatin1Char('.'), 0, 0).left(15);
+    return name.isEmpty() ? kDemoComputerName : name;
+}
+
 StoreConfig createDemoWorld(const QString& dir, const QString& computerName)
 {
     const StoreConfig c = createEmptyWorld(dir);
     Session s(c);
     s.begin();
-    runScript(s, schemaScripts().value(QStringLiteral("demo.sql")), computerName);
+    runScript(s, schemaScripts().value(QStringLiteral("demo.sql")), demoComputerName(computerName));
     s.commit();
     return c;
 }
@@ -173,7 +181,7 @@ StoreConfig createLargeWorld(const QString& dir, int slotCount, const QString& c
         sqlite3_finalize(slot);
         db.fail();
     }
-    const QByteArray computer = computerName.toUtf8();
+    const QByteArray computer = demoComputerName(computerName).toUtf8();
     const int stores = (slotCount + 3) / 4;
     bool ok = true;
     for (int i = 0; i < stores && ok; ++i) {

@@ -16,11 +16,16 @@ StoreConfig worldConfig(const QString& dir);
 // Schema only, no rows. Throws OraError.
 StoreConfig createEmptyWorld(const QString& dir);
 
-// The demo world; its bound slotCount are bound to computerName. Throws OraError.
+// The name the demo slots are bound to: the host name up to its first dot, at
+// most 15 characters (as the console reads its computer name); empty gives
+// kDemoComputerName.
+QString demoComputerName(const QString& hostName);
+
+// The demo world; its bound slots are bound to demoComputerName(computerName). Throws OraError.
 StoreConfig createDemoWorld(const QString& dir, const QString& computerName = kDemoComputerName);
 
-// The demo world plus `slotCount` generated slotCount (four per store) in the Seoul
-// vendor tree, for benchmarks. Throws OraError.
+// The demo world plus `slotCount` generated slots (four per store, every state,
+// mostly in the Seoul vendor tree), for benchmarks. Throws OraError.
 StoreConfig createLargeWorld(const QString& dir, int slotCount, const QString& computerName = kDemoComputerName);
 
 // The statements of a script, split at the semicolons that end them.

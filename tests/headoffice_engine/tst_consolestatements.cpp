@@ -303,6 +303,16 @@ private slots:
                  QStringList{"N|Y"});
     }
 
+    void demoComputerIsNamedAsTheConsoleNamesIt()
+    {
+        QCOMPARE(demoComputerName(QStringLiteral("installer-notebook-07.branch.example")), QStringLiteral("installer-noteb"));
+        QCOMPARE(demoComputerName(QStringLiteral(" ")), QStringLiteral("DEMO-POS"));
+        QTemporaryDir dir;
+        Session s(createDemoWorld(dir.path(), QStringLiteral("Kiosk-3.local")));
+        QCOMPARE(rowTexts(s.execute(QStringLiteral("SELECT COUNT(*) FROM ECM_AUTH_CONFIRM WHERE OWNER_COMPUTER='Kiosk-3'"))),
+                 QStringList{"4"});
+    }
+
     void erpInsertOfNewStoreAndItsFailures()
     {
         QStringList values{QStringLiteral("S0009"), QStringLiteral("S0009"), QStringLiteral("한솥도시락 논현점"),
