@@ -2,9 +2,10 @@
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <QPointer>
+#include <QTableView>
 #include <QString>
 
-class QTableView;
 class TOraQuery;
 
 // One grid column bound to a query field.
@@ -46,6 +47,6 @@ private:
 
     TOraQuery* m_query;
     QList<TGridColumn> m_columns;
-    QTableView* m_view = nullptr;
+    QPointer<QTableView> m_view;
     bool m_syncing = false;
 };
