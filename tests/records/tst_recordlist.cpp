@@ -454,7 +454,7 @@ private slots:
         RecordsTestPanel p(lost.get());
         TRecordsController& r = *p.records;
         QObject::connect(lost.get(), &TOraSession::Error, lost.get(), [&](const QSqlError& e) {
-            if (TOraSession::isFatal(e)) {
+            if (lost->isFatal(e)) {
                 lost->Disconnect();
             }
         });
