@@ -145,7 +145,7 @@ void TfmTallyraAuthService::ServerSessionAfterDisconnect()
 
 void TfmTallyraAuthService::ServerSessionError(const QSqlError& error)
 {
-    if (TOraSession::isFatal(error)) {
+    if (ServerSession->isFatal(error)) {
         // The connection is gone: close what is left of it and clear the window,
         // even when the close itself found nothing open.
         DisconnectServer();

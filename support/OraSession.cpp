@@ -103,9 +103,18 @@ bool TOraSession::Connected() const
     return m_open && database().isOpen();
 }
 
-bool TOraSession::isFatal(const QSqlError& error)
+bool TOraSession::isFatal(const QSqlError& error) const
 {
-    return error.nativeErrorCode().trimmed() == QLatin1String("1");
+    bool ok = false;
+    const int code = error.nativeErrorCode().trimmed().toInt(&ok);
+    if (!ok) {
+        return false;
+    }
+    if (m_driver == QLatin1String("QOCI")) {
+        static const QList<int> lost = {3113, 3114, 3135, 12571, 28, 1012};
+        return lost.contains(code);
+    }
+    return code == 1;
 }
 
 void TOraSession::reportError(const QSqlError& error)

@@ -55,8 +55,11 @@ public:
     // Reports a statement error to the session as if exec had seen it.
     void reportError(const QSqlError& error);
 
-    // A native error code of 1 means the connection is gone.
-    static bool isFatal(const QSqlError& error);
+    // Whether the error means the connection is gone. The stand-in's driver
+    // reports that as code 1. Qt's Oracle driver passes Oracle's own numbers
+    // through, where 1 is a unique-key violation; there the lost-connection
+    // codes (ORA-03113, 03114, 03135, 12571, 00028, 01012) count instead.
+    bool isFatal(const QSqlError& error) const;
 
 signals:
     void AfterConnect();
