@@ -3,6 +3,7 @@
 #include "app/LoginPanel.h"
 #include "app/RecordPanel.h"
 #include "app/U_Main.h"
+#include "records/RecordsController.h"
 #include "support/AwayTimer.h"
 #include "support/MessageBox.h"
 #include "support/OraSession.h"
@@ -12,6 +13,7 @@
 #include "VersionFixtures.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -182,6 +184,22 @@ private slots:
         TMessageBox::clearShown();
         login(QStringLiteral("SEOUL01"), QStringLiteral("demo1234"));
         QCOMPARE(TMessageBox::shownTexts(), QStringList{QStringLiteral("서버가 연결되지 않았습니다.")});
+    }
+
+    void serverLostAfterLoginClearsTheDetails()
+    {
+        showConnected();
+        login(QStringLiteral("SEOUL01"), QStringLiteral("demo1234"));
+        QVERIFY(m_window->LoggedIn);
+        QVERIFY(m_window->RecordListCount() > 0);
+        QVERIFY(!m_window->Records->EditComputer->text().isEmpty());
+        QVERIFY(!m_window->Records->EditStoreIdx->text().isEmpty());
+        m_ho->stop();
+        m_window->Records->bsSkinButton1->click(); // "갱신" finds the connection gone
+        QCOMPARE(m_window->ServerStatusPanel1->text(), QStringLiteral("서버 OFF"));
+        QVERIFY(m_window->Records->EditComputer->text().isEmpty());
+        QVERIFY(m_window->Records->EditStoreIdx->text().isEmpty());
+        QVERIFY(m_window->PanelList->isVisible());
     }
 
     void closingAfterAutoCloseWritesNoLogout()

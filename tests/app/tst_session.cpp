@@ -4,6 +4,7 @@
 #include "support/KXServerConfig.h"
 #include "support/MessageBox.h"
 #include "support/SiteSettings.h"
+#include "HeadOfficeFixture.h"
 #include "HttpTestServer.h"
 
 #include "app/LoginPanel.h"
@@ -108,6 +109,59 @@ private slots:
         QVERIFY(elapsed.elapsed() < 20000);
         QCOMPARE(TMessageBox::shownTexts(), QStringList{QStringLiteral("서버 접속에 실패하였습니다.")});
         QCOMPARE(w.ServerStatusPanel1->text(), QStringLiteral("서버 OFF"));
+    }
+
+    void documentLeadsToTheFirstNameServer()
+    {
+        HeadOfficeFixture ho(QStringLiteral("POS-SESSION"));
+        QVERIFY2(ho.start(), qPrintable(ho.errorString()));
+        ho.configureSite();
+        HttpTestServer web;
+        web.serve(QStringLiteral("ServerConfig1.xml"), document(QStringLiteral("TYRAHO"), ho.port()));
+        SiteSettings::instance().setValue(SiteSettings::ServerConfigUrl, web.url(QStringLiteral("ServerConfig1.xml")));
+        TfmTallyraAuthService w;
+        w.setExecutablePath(m_dir.filePath(QStringLiteral("TallyraAuth")));
+        w.show();
+        QVERIFY2(TMessageBox::shownTexts().isEmpty(), qPrintable(TMessageBox::shownTexts().join('|')));
+        QCOMPARE(w.ServerStatusPanel1->text(), QStringLiteral("서버 ON"));
+        QVERIFY(w.IsServerActive(false));
+        // Connecting to server 1 leaves the third server's defaults alone.
+        QFile ini(m_dir.filePath(QStringLiteral("TallyraAuth.Ini")));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QCOMPARE(ini.readAll(), QByteArray("[SERVER3]\r\nIP=0.0.0.0\r\nPORT=0\r\nSID=\r\n"));
+        ini.close();
+
+        // The server going away under the connected console: the next statement
+        // finds the connection lost and the window shows it.
+        ho.stop();
+        QVERIFY(!w.RefreshRecordList() || !w.IsServerActive(false));
+        QCOMPARE(w.ServerStatusPanel1->text(), QStringLiteral("서버 OFF"));
+        QVERIFY(!w.IsServerActive(false));
+    }
+
+    void fallbackServerIsRememberedInTheSettings()
+    {
+        HeadOfficeFixture ho(QStringLiteral("POS-SESSION"));
+        ho.setListen(4602, QStringLiteral("orcl"));
+        if (!ho.start()) {
+            QSKIP(qPrintable(QStringLiteral("the fallback port 4602 cannot be had here: ") + ho.errorString()));
+        }
+        ho.configureSite();
+        HttpTestServer web;
+        web.serve(QStringLiteral("ServerConfig1.xml"), document(QStringLiteral("NOSUCHSID"), ho.port()));
+        SiteSettings::instance().setValue(SiteSettings::ServerConfigUrl, web.url(QStringLiteral("ServerConfig1.xml")));
+        TfmTallyraAuthService w;
+        w.setExecutablePath(m_dir.filePath(QStringLiteral("TallyraAuth")));
+        w.show();
+        TMessageBox::clearShown();
+
+        QVERIFY(w.PrepareServerSession(3));
+        QCOMPARE(w.ServerConfig->NameServer3_Port(), 4602);
+        QVERIFY(w.ConnectServer());
+        QCOMPARE(w.ServerStatusPanel1->text(), QStringLiteral("서버 ON"));
+        QFile ini(m_dir.filePath(QStringLiteral("TallyraAuth.Ini")));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QCOMPARE(ini.readAll(), QByteArray("[SERVER3]\r\nIP=127.0.0.1\r\nPORT=4602\r\nSID=orcl\r\n"));
     }
 
     void portThatIsNotANumberStopsStartUp()
