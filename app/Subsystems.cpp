@@ -2,6 +2,7 @@
 #include "app/U_Main.h"
 
 #include "localdb/LocalDbEnvironment.h"
+#include "platform/TerminationSignal.h"
 #include "records/RecordsController.h"
 
 void TfmTallyraAuthService::afterLogin()
@@ -14,6 +15,9 @@ void TfmTallyraAuthService::afterLogin()
 void TfmTallyraAuthService::ReadLocalDBEnvironment()
 {
     LocalDbEnvironment->ReadLocalDBEnvironment();
+    // The database client installs signal handlers of its own when it first
+    // connects; a request to end the program must still close the window.
+    platform::reclaimTerminationSignals();
 }
 
 void TfmTallyraAuthService::BtnAliasesSearchClick()

@@ -2,13 +2,18 @@
 #include "support/MessageBox.h"
 #include "support/SiteSettings.h"
 #include "support/VelUtils.h"
+#include "platform/TerminationSignal.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSocketNotifier>
 
 #include <cstring>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 #include <memory>
 
 namespace {
@@ -59,5 +64,19 @@ int main(int argc, char* argv[])
         window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
     }
     window.show();
+
+    // A request to end the program closes the window the normal way. The
+    // database client may have taken the signals meanwhile; take them back.
+    const int terminationFd = platform::installTerminationPipe();
+    std::unique_ptr<QSocketNotifier> termination;
+    if (terminationFd >= 0) {
+        termination = std::make_unique<QSocketNotifier>(terminationFd, QSocketNotifier::Read);
+        QObject::connect(termination.get(), &QSocketNotifier::activated, &window, [&window, terminationFd] {
+            char buffer[16];
+            while (::read(terminationFd, buffer, sizeof buffer) > 0) {
+            }
+            window.close();
+        });
+    }
     return app.exec();
 }

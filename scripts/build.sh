@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Configures and builds the console, its stand-ins and its tests into build/.
+# Configures and builds into build/ (or $TALLYRA_BUILD_DIR): everything, or the
+# targets named as arguments.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TALLYRA_BUILD_DIR:-$root/build}"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)"
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$build" -j"$(nproc)" "${targets[@]}"

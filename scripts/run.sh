@@ -10,7 +10,7 @@ state="$root/.run"
 export TALLYRA_BUILD_DIR="$build"
 
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh"
+bash "$root/scripts/build.sh" TallyraAuth tallyra-headoffice tallyra-ho-client
 
 mkdir -p "$state"
 chmod 700 "$state"
@@ -32,7 +32,11 @@ bash "$root/scripts/headoffice.sh" start "$state/headoffice"
 
 # The console's site settings, generated for the demo; readable by the owner only.
 conf="$state/headoffice/headoffice.conf"
-value() { sed -n "s/^[[:space:]]*$1[[:space:]]*=[[:space:]]*//p" "$2" | tail -n 1 | tr -d '\r'; }
+# key file -> the key's value, without surrounding quotes (Debian's SYSDBA.password has them)
+value() {
+  sed -n "s/^[[:space:]]*$1[[:space:]]*=[[:space:]]*//p" "$2" | tail -n 1 | tr -d '\r' \
+    | sed -e 's/^"\(.*\)"$/\1/' -e "s/^'\(.*\)'$/\1/"
+}
 site="$state/TallyraAuth.site"
 sysdba_file="$(bash "$root/scripts/firebird.sh" sysdba-password-file)"
 (

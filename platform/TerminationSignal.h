@@ -1,0 +1,19 @@
+#pragma once
+
+// Turns a request to end the program (SIGTERM, SIGINT, SIGHUP) into a byte on a
+// pipe, so the event loop can close the window the normal way and the session
+// journal and the head-office session are closed as on a click on the close
+// button. Libraries loaded later (the database client among them) may install
+// handlers of their own; installTerminationPipe() is then called again to take
+// the signals back.
+namespace platform {
+
+// Returns the read end of the pipe, or -1 where there is no such signal
+// (Windows) or the pipe cannot be made. Safe to call more than once.
+int installTerminationPipe();
+
+// Takes the signals back after a library replaced the handlers; does nothing
+// unless installTerminationPipe() was called before.
+void reclaimTerminationSignals();
+
+} // namespace platform
