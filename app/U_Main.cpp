@@ -90,6 +90,11 @@ TfmTallyraAuthService::TfmTallyraAuthService(QWidget* parent)
     Records = new TRecordsController(PanelList->GroupInstaller, PanelList->GroupAuthInfo, PanelList->GroupInstallInfo,
                                      records, this);
     Records->setObjectName(QStringLiteral("Records"));
+    // The second skin dresses the three large buttons of the record panel.
+    for (QWidget* button : {static_cast<QWidget*>(LocalDbPanel->BtnDataBaseSave),
+                            static_cast<QWidget*>(Records->bsSkinButton1), static_cast<QWidget*>(Records->BtnInstall)}) {
+        Skins::applyButton(button);
+    }
     EditVendorNM = Records->EditVendorNM;
     EditEmployeeNM = Records->EditEmployeeNM;
 
