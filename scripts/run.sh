@@ -60,7 +60,7 @@ sysdba_file="$(bash "$root/scripts/firebird.sh" sysdba-password-file)"
 mv "$site.tmp" "$site"
 export TALLYRA_SITE_SETTINGS="$site"
 
-echo "demo installers: see headoffice/README.md"
+echo "demo installer: SEOUL01 / demo1234 (others in headoffice/README.md)"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   "$build/TallyraAuth" "$@"
 else
