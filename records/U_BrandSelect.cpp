@@ -132,7 +132,9 @@ TfmBrandSelect::TfmBrandSelect(TOraSession* session, QWidget* parent)
     connect(OptionGubun, &QComboBox::currentIndexChanged, this, [this] { OptionGubunChange(); });
     connect(OptionFranchise, &QLineEdit::returnPressed, this, [this] { OptionFranchiseKeyPress(Qt::Key_Return); });
     connect(BtnSearch, &QPushButton::clicked, this, [this] { BtnSearchClick(); });
-    connect(BrandGrid, &QTableView::doubleClicked, this, [this] { BrandGridDblClick(); });
+    // A double-click anywhere on the grid, blank area below the rows included,
+    // takes the current brand row, as the grid's own double-click does.
+    BrandGrid->viewport()->installEventFilter(this);
     connect(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
     connect(bsSkinButton2, &QPushButton::clicked, this, [this] { bsSkinButton2Click(); });
     connect(m_buttons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
@@ -219,6 +221,10 @@ bool TfmBrandSelect::eventFilter(QObject* watched, QEvent* event)
             BrandGridKeyPress(key);
             return true;
         }
+    }
+    if (watched == BrandGrid->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        BrandGridDblClick();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -144,6 +144,19 @@ private slots:
         QCOMPARE(d.BrandCount(), -1);
     }
 
+    void doubleClickBelowTheRowsTakesTheCurrentBrand()
+    {
+        TfmBrandSelect d(ho->session());
+        d.show();
+        d.FrnachiseGrid->setCurrentIndex(d.FrnachiseGrid->model()->index(2, 0));
+        d.BrandGrid->setCurrentIndex(d.BrandGrid->model()->index(1, 0));
+        const QPoint blank(5, d.BrandGrid->viewport()->height() - 5);
+        QVERIFY(!d.BrandGrid->indexAt(blank).isValid());
+        QTest::mouseDClick(d.BrandGrid->viewport(), Qt::LeftButton, {}, blank);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(d.BrandIdx, QStringLiteral("B001"));
+    }
+
     void withoutHeadOfficeOnlyCancelEnds()
     {
         TfmBrandSelect d(nullptr);
