@@ -8,9 +8,11 @@ void TfmTallyraAuthService::GetLocalIdentity(QString& computerName, QString& ipA
     if (!m_identityRead) {
         // Both values are read anew; a failure (it raises) leaves the cache unread
         // so the next request tries again.
-        TVelComputerInfo info;
-        const QString name = info.GetComputerName();
-        const QString address = info.GetIPAddress();
+        const auto [name, address] = m_identityReader ? m_identityReader() : [] {
+            TVelComputerInfo info;
+            const QString n = info.GetComputerName();
+            return std::pair<QString, QString>(n, info.GetIPAddress());
+        }();
         m_computerName = name;
         m_ipAddress = address;
         m_identityRead = true;

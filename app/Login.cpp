@@ -177,3 +177,11 @@ bool TfmTallyraAuthService::eventFilter(QObject* watched, QEvent* event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+// What a successful login sets off once the record panel is shown.
+void TfmTallyraAuthService::afterLogin()
+{
+    ReadLocalDBEnvironment();
+    LoadFilterOptions();
+    RefreshRecordList();
+}

@@ -19,6 +19,7 @@
 #include "support/VelUtils.h"
 
 #include <QCloseEvent>
+#include <exception>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -98,7 +99,13 @@ TfmTallyraAuthService::TfmTallyraAuthService(QWidget* parent)
     EditVendorNM = Records->EditVendorNM;
     EditEmployeeNM = Records->EditEmployeeNM;
 
-    connect(BtnLogin, &QPushButton::clicked, this, &TfmTallyraAuthService::BtnLoginClick);
+    connect(BtnLogin, &QPushButton::clicked, this, [this] {
+        try {
+            BtnLoginClick();
+        } catch (const std::exception& e) {
+            ShowMessageBox(QString::fromUtf8(e.what()), 1);
+        }
+    });
     EditID->installEventFilter(this);
     EditPassword->installEventFilter(this);
 
@@ -160,7 +167,9 @@ void TfmTallyraAuthService::FormShow()
     FilterEventsEnabled = true;
     EditID->clear();
     EditPassword->clear();
-    if (PrepareServerSession(1)) {
+    // The document fetch keeps handling input; an installer who closed the
+    // window meanwhile gets no connection opened behind it.
+    if (PrepareServerSession(1) && isVisible()) {
         ConnectServer();
     }
 }

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+
+#include <functional>
+#include <utility>
 
 class QLabel;
 class QLineEdit;
@@ -74,6 +78,9 @@ public:
     void BtnAliasesSearchClick();
     void BtnDBPathSearchClick();
     void BtnDataBaseSaveClick();
+    void pFIBServerProperties1Login(QStringList& params) const;
+    void TestDatabaseBeforeConnect();
+    bool SaveDBAlias(const QString& aliasFile, const QString& databasePath, QString& message);
 
     // --- record panel ---
     bool RefreshRecordList();
@@ -83,6 +90,17 @@ public:
     bool LoadFilterOptions();
     void ClearRecordDetails(bool includeComputer);
     void OraDataSource1DataChange();
+    void OraQuery2AfterOpen();
+    void OraQuery2AfterClose();
+    void OptionAuthStateChange();
+    void bsSkinComboBox3Change();
+    void EditStoreNameChange();
+    void EditStoreNameKeyPress(int key);
+    void OptionStoreNameDropDown();
+    void OptionStoreNameCloseUp();
+    void EditBrandNameChange();
+    void EditBrandNameKeyPress(int key);
+    void bsSkinButton1Click();
     void BtnBrandSelectClick();
     bool ConfirmStore(const QString& storeIdx, const QString& storeNm, const QString& ceoNm, const QString& bizNo);
 
@@ -98,6 +116,11 @@ public:
     void FormShow();
     bool FormCloseQuery();
     void FormClose();
+
+    // Where the identity cache reads the computer's name and address; tests
+    // count the reads. Returns {name, address}; may throw.
+    using IdentityReader = std::function<std::pair<QString, QString>()>;
+    void setIdentityReader(IdentityReader reader) { m_identityReader = std::move(reader); }
 
     // The running executable; tests point it at another file to read its version.
     void setExecutablePath(const QString& path) { m_executablePath = path; }
@@ -142,6 +165,7 @@ private:
     QString m_executablePath;
     int m_serverTimeoutMs = 30000;
     bool m_identityRead = false;
+    IdentityReader m_identityReader;
     QString m_computerName;
     QString m_ipAddress;
 };

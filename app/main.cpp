@@ -64,6 +64,11 @@ int main(int argc, char* argv[])
         window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
     }
     window.show();
+    // Start-up waits for head office while handling input; a window closed in
+    // that time ends the program here, since the loop below would never see it.
+    if (!window.isVisible()) {
+        return 0;
+    }
 
     // A request to end the program closes the window the normal way. The
     // database client may have taken the signals meanwhile; take them back.

@@ -1,5 +1,6 @@
 #include "support/OraSession.h"
 
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QStringList>
@@ -26,27 +27,46 @@ QSqlDatabase TOraSession::database() const
     return QSqlDatabase::database(m_connectionName, false);
 }
 
-bool TOraSession::applyServer(QSqlDatabase& db) const
+bool TOraSession::splitServer(const QString& server, QString& host, int& port, QString& sid)
 {
-    // "address:port:SID"; the address may not hold a colon of its own.
-    const QStringList parts = m_server.split(QLatin1Char(':'));
+    // "address:port:SID"; the address may not hold a colon of its own. Address
+    // and SID come from a downloaded document and end up inside a connect
+    // descriptor, so only the characters of host names and SIDs are taken.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    const QStringList parts = server.split(QLatin1Char(':'));
     if (parts.size() != 3) {
         return false;
     }
     bool ok = false;
-    const int port = parts[1].trimmed().toInt(&ok);
-    if (!ok) {
+    port = parts[1].trimmed().toInt(&ok);
+    host = parts[0].trimmed();
+    sid = parts[2].trimmed();
+    return ok && port > 0 && port < 65536 && plain.match(host).hasMatch() && plain.match(sid).hasMatch();
+}
+
+QString TOraSession::oracleDescriptor(const QString& host, int port, const QString& sid, int timeoutMs)
+{
+    // Direct mode: a full connect descriptor, so no tnsnames.ora is needed. The
+    // time-outs bound the connection attempt; the bound on later waits is the
+    // client's SQLNET.RECV_TIMEOUT (see README).
+    const int seconds = qMax(1, (timeoutMs + 999) / 1000);
+    return QStringLiteral("(DESCRIPTION=(CONNECT_TIMEOUT=%4)(TRANSPORT_CONNECT_TIMEOUT=%4)"
+                          "(ADDRESS=(PROTOCOL=TCP)(HOST=%1)(PORT=%2))(CONNECT_DATA=(SID=%3)))")
+        .arg(host)
+        .arg(port)
+        .arg(sid)
+        .arg(seconds);
+}
+
+bool TOraSession::applyServer(QSqlDatabase& db) const
+{
+    QString host, sid;
+    int port = 0;
+    if (!splitServer(m_server, host, port, sid)) {
         return false;
     }
-    const QString host = parts[0].trimmed();
-    const QString sid = parts[2].trimmed();
     if (m_driver == QLatin1String("QOCI")) {
-        // Direct mode: a full connect descriptor, so no tnsnames.ora is needed.
-        db.setDatabaseName(QStringLiteral("(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=%1)(PORT=%2))"
-                                          "(CONNECT_DATA=(SID=%3)))")
-                               .arg(host)
-                               .arg(port)
-                               .arg(sid));
+        db.setDatabaseName(oracleDescriptor(host, port, sid, m_timeoutMs));
     } else {
         db.setHostName(host);
         db.setPort(port);

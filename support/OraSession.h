@@ -61,6 +61,11 @@ public:
     // codes (ORA-03113, 03114, 03135, 12571, 00028, 01012) count instead.
     bool isFatal(const QSqlError& error) const;
 
+    // "address:port:SID" split and checked; false for anything else.
+    static bool splitServer(const QString& server, QString& host, int& port, QString& sid);
+    // The connect descriptor for Qt's Oracle driver, with the connection bound.
+    static QString oracleDescriptor(const QString& host, int port, const QString& sid, int timeoutMs);
+
 signals:
     void AfterConnect();
     void AfterDisconnect();

@@ -157,6 +157,9 @@ private slots:
         QVERIFY(m_window->PanelList->isVisible());
         QVERIFY(TMessageBox::shownTexts().isEmpty());
         QVERIFY(m_window->IsServerActive(false));
+        // The journal row really was refused.
+        QVERIFY(!m_window->LoginIdx.isEmpty());
+        QVERIFY(journalRow(m_window->LoginIdx).isEmpty());
     }
 
     void enterMovesOnThenLogsIn()

@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <stdexcept>
+
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -198,6 +200,33 @@ private slots:
         m_clock.advance(600000);
         w.AutoSleep->check();
         QCOMPARE(sleeps.count(), 1);
+    }
+
+    void identityIsReadOncePerShowing()
+    {
+        TfmTallyraAuthService w;
+        int reads = 0;
+        bool fail = true;
+        w.setIdentityReader([&] {
+            ++reads;
+            if (fail) {
+                throw std::runtime_error("resolver down");
+            }
+            return std::pair<QString, QString>(QStringLiteral("POS-%1").arg(reads), QStringLiteral("10.0.0.%1").arg(reads));
+        });
+        w.show();
+        // A failed read leaves the cache unread: the next request reads again.
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, w.GetLocalComputerName());
+        fail = false;
+        QCOMPARE(w.GetLocalComputerName(), QStringLiteral("POS-2"));
+        QCOMPARE(w.GetLocalIPAddress(), QStringLiteral("10.0.0.2"));
+        QCOMPARE(reads, 2);
+        // Showing the window again makes the next request read anew.
+        w.hide();
+        w.show();
+        QCOMPARE(w.GetLocalIPAddress(), QStringLiteral("10.0.0.3"));
+        QCOMPARE(w.GetLocalComputerName(), QStringLiteral("POS-3"));
+        QCOMPARE(reads, 3);
     }
 
     void closingDisarmsTheTimer()

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 namespace {
@@ -162,6 +163,31 @@ private slots:
         QFile ini(m_dir.filePath(QStringLiteral("TallyraAuth.Ini")));
         QVERIFY(ini.open(QIODevice::ReadOnly));
         QCOMPARE(ini.readAll(), QByteArray("[SERVER3]\r\nIP=127.0.0.1\r\nPORT=4602\r\nSID=orcl\r\n"));
+    }
+
+    void closingWhileTheDocumentLoadsOpensNoConnection()
+    {
+        HeadOfficeFixture ho(QStringLiteral("POS-SESSION"));
+        QVERIFY2(ho.start(), qPrintable(ho.errorString()));
+        ho.configureSite();
+        HttpTestServer web;
+        web.serve(QStringLiteral("ServerConfig1.xml"), document(QStringLiteral("TYRAHO"), ho.port()));
+        SiteSettings::instance().setValue(SiteSettings::ServerConfigUrl, web.url(QStringLiteral("ServerConfig1.xml")));
+        TfmTallyraAuthService w;
+        w.setExecutablePath(m_dir.filePath(QStringLiteral("TallyraAuth")));
+        // The installer closes the window while the document is on its way (the
+        // fetch handles events while it waits); the document then loads.
+        bool closedDuringFetch = false;
+        QTimer::singleShot(0, &w, [&] {
+            closedDuringFetch = true;
+            w.close();
+        });
+        w.show();
+        QVERIFY(closedDuringFetch);
+        QCOMPARE(w.ServerConfig->LoadStatus(), 0);
+        QVERIFY(!w.isVisible());
+        QVERIFY(!w.IsServerActive(false));
+        QCOMPARE(w.ServerStatusPanel1->text(), QStringLiteral("서버 OFF"));
     }
 
     void portThatIsNotANumberStopsStartUp()

@@ -32,6 +32,36 @@ private slots:
         QCOMPARE(session.isFatal(QSqlError(QString(), QStringLiteral("ORA-x"), QSqlError::StatementError, code)), fatal);
     }
 
+    void serverText_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("address") << "10.0.0.5:4602:orcl" << true;
+        QTest::newRow("host name") << "ho-db.example:1521:TYRAHO" << true;
+        QTest::newRow("blanks around parts") << " 10.0.0.5 : 1521 : ORCL " << true;
+        QTest::newRow("no SID") << "10.0.0.5:1521:" << false;
+        QTest::newRow("port not a number") << "10.0.0.5:15x1:ORCL" << false;
+        QTest::newRow("port out of range") << "10.0.0.5:70000:ORCL" << false;
+        QTest::newRow("descriptor text in SID") << "10.0.0.5:1521:X)(HOST=evil" << false;
+        QTest::newRow("extra colon") << "::1:1521:ORCL" << false;
+    }
+
+    void serverText()
+    {
+        QFETCH(QString, server);
+        QFETCH(bool, valid);
+        QString host, sid;
+        int port = 0;
+        QCOMPARE(TOraSession::splitServer(server, host, port, sid), valid);
+    }
+
+    void oracleDescriptorCarriesTheBound()
+    {
+        QCOMPARE(TOraSession::oracleDescriptor(QStringLiteral("10.0.0.5"), 4602, QStringLiteral("orcl"), 30000),
+                 QStringLiteral("(DESCRIPTION=(CONNECT_TIMEOUT=30)(TRANSPORT_CONNECT_TIMEOUT=30)"
+                                "(ADDRESS=(PROTOCOL=TCP)(HOST=10.0.0.5)(PORT=4602))(CONNECT_DATA=(SID=orcl)))"));
+    }
+
     void badServerTextIsAnErrorNotACrash()
     {
         TOraSession session(QStringLiteral("bad-server"));
