@@ -84,8 +84,7 @@ private slots:
     void emptySidFetchesAgainWithoutConnecting()
     {
         HttpTestServer web;
-        web.serve(QStringLiteral("ServerConfig1.xml"), document(QStringLiteral("  "), 1521));
-        SiteSettings::instance().setValue(SiteSettings::ServerConfigUrl, web.url(QStringLiteral("ServerConfig1.xml")));
+        publish(web, document(QStringLiteral("  "), 1521));
         TfmTallyraAuthService w;
         w.setExecutablePath(m_dir.filePath(QStringLiteral("TallyraAuth")));
         w.show();
@@ -99,8 +98,7 @@ private slots:
         QTcpServer silent; // accepts, never answers
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         HttpTestServer web;
-        web.serve(QStringLiteral("ServerConfig1.xml"), document(QStringLiteral("ORCL"), silent.serverPort()));
-        SiteSettings::instance().setValue(SiteSettings::ServerConfigUrl, web.url(QStringLiteral("ServerConfig1.xml")));
+        publish(web, document(QStringLiteral("ORCL"), silent.serverPort()));
         TfmTallyraAuthService w;
         w.setExecutablePath(m_dir.filePath(QStringLiteral("TallyraAuth")));
         w.setServerTimeout(500);
@@ -118,8 +116,7 @@ private slots:
         QVERIFY2(ho.start(), qPrintable(ho.errorString()));
         ho.configureSite();
         HttpTestServer web;
-        web.serve(QStringLiteral("ServerConfig1.xml"), document(QStringLiteral("TYRAHO"), ho.port()));
-        SiteSettings::instance().setValue(SiteSettings::ServerConfigUrl, web.url(QStringLiteral("ServerConfig1.xml")));
+        publish(web, document(QStringLiteral("TYRAHO"), ho.port()));
         TfmTallyraAuthService w;
         w.setExecutablePath(m_dir.filePath(QStringLiteral("TallyraAuth")));
         w.show();
@@ -149,8 +146,7 @@ private slots:
         }
         ho.configureSite();
         HttpTestServer web;
-        web.serve(QStringLiteral("ServerConfig1.xml"), document(QStringLiteral("NOSUCHSID"), ho.port()));
-        SiteSettings::instance().setValue(SiteSettings::ServerConfigUrl, web.url(QStringLiteral("ServerConfig1.xml")));
+        publish(web, document(QStringLiteral("NOSUCHSID"), ho.port()));
         TfmTallyraAuthService w;
         w.setExecutablePath(m_dir.filePath(QStringLiteral("TallyraAuth")));
         w.show();
@@ -171,8 +167,7 @@ private slots:
         QVERIFY2(ho.start(), qPrintable(ho.errorString()));
         ho.configureSite();
         HttpTestServer web;
-        web.serve(QStringLiteral("ServerConfig1.xml"), document(QStringLiteral("TYRAHO"), ho.port()));
-        SiteSettings::instance().setValue(SiteSettings::ServerConfigUrl, web.url(QStringLiteral("ServerConfig1.xml")));
+        publish(web, document(QStringLiteral("TYRAHO"), ho.port()));
         TfmTallyraAuthService w;
         w.setExecutablePath(m_dir.filePath(QStringLiteral("TallyraAuth")));
         // The installer closes the window while the document is on its way (the
@@ -197,8 +192,7 @@ private slots:
         ini.write("[SERVER3]\r\nIP=10.1.1.1\r\nPORT=46O2\r\nSID=orcl\r\n");
         ini.close();
         HttpTestServer web;
-        web.serve(QStringLiteral("ServerConfig1.xml"), document(QStringLiteral("ORCL"), 1));
-        SiteSettings::instance().setValue(SiteSettings::ServerConfigUrl, web.url(QStringLiteral("ServerConfig1.xml")));
+        publish(web, document(QStringLiteral("ORCL"), 1));
         TfmTallyraAuthService w;
         w.setExecutablePath(m_dir.filePath(QStringLiteral("TallyraAuth")));
         w.show();
@@ -210,6 +204,13 @@ private slots:
     }
 
 private:
+    // Serves the document and points the console's settings at it.
+    static void publish(HttpTestServer& web, const QByteArray& body)
+    {
+        web.serve(QStringLiteral("ServerConfig1.xml"), body);
+        SiteSettings::instance().setValue(SiteSettings::ServerConfigUrl, web.url(QStringLiteral("ServerConfig1.xml")));
+    }
+
     QTemporaryDir m_dir;
 };
 
