@@ -114,6 +114,17 @@ std::string existingEntry(const std::string& dir, const std::string& wanted)
     return wanted;
 }
 
+// The store's root with every missing folder above it, as a first write finds it.
+bool makeFolders(const std::string& path)
+{
+    if (path.empty() || isDirectory(path))
+        return true;
+    const std::size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !makeFolders(path.substr(0, slash)))
+        return false;
+    return ::mkdir(path.c_str(), 0755) == 0 || (errno == EEXIST && isDirectory(path));
+}
+
 struct KeyLocation {
     Status status = Status::Ok;
     std::string path;
@@ -126,6 +137,8 @@ KeyLocation locateKey(std::string_view keyPath, bool create)
     if (!parts || rootStorage().empty())
         return {Status::Failed, {}};
     std::string path = rootStorage();
+    if (create && !makeFolders(path))
+        return {fromErrno(errno) == Status::NotFound ? Status::Failed : fromErrno(errno), {}};
     for (const char* fixed : {"HKEY_LOCAL_MACHINE", "Software"}) {
         path += '/';
         path += fixed;

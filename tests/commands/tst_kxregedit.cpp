@@ -48,9 +48,11 @@ private slots:
         QCOMPARE(reg.ExecHexReadString(QStringLiteral("BN")), text);
     }
 
-    // A plain write stores exactly the bytes of the text; the caller's NUL is one of them.
+    // A plain write stores exactly the bytes of the text; the caller's NUL is one
+    // of them. The store's own folder is made by the first write.
     void plainWriteIntoMissingKey()
     {
+        TKXRegEdit::useStoreRoot(m_root->filePath(QStringLiteral("not/yet")));
         TKXRegEdit reg;
         reg.setREGKEY(QStringLiteral("CompanyName\\ProgramName\\Kds"));
         QVERIFY(!reg::keyExists("CompanyName"));
@@ -63,7 +65,7 @@ private slots:
         QCOMPARE(data, std::string("x"));
         // The store is readable by a person: a folder a key, a file a value.
         QVERIFY(QFile::exists(m_root->filePath(
-            QStringLiteral("HKEY_LOCAL_MACHINE/Software/CompanyName/ProgramName/Kds/BC.sz"))));
+            QStringLiteral("not/yet/HKEY_LOCAL_MACHINE/Software/CompanyName/ProgramName/Kds/BC.sz"))));
         QVERIFY(!reg::keyExists("CompanyName\\ProgramName\\Default"));
     }
 
