@@ -9,6 +9,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSocketNotifier>
+#ifdef _WIN32
+#include <QWinEventNotifier>
+#endif
 
 #include <cstring>
 #ifndef _WIN32
@@ -72,6 +75,13 @@ int main(int argc, char* argv[])
 
     // A request to end the program closes the window the normal way. The
     // database client may have taken the signals meanwhile; take them back.
+#ifdef _WIN32
+    std::unique_ptr<QWinEventNotifier> termination;
+    if (void* event = platform::installTerminationEvent()) {
+        termination = std::make_unique<QWinEventNotifier>(event);
+        QObject::connect(termination.get(), &QWinEventNotifier::activated, &window, [&window] { window.close(); });
+    }
+#else
     const int terminationFd = platform::installTerminationPipe();
     std::unique_ptr<QSocketNotifier> termination;
     if (terminationFd >= 0) {
@@ -83,5 +93,6 @@ int main(int argc, char* argv[])
             window.close();
         });
     }
+#endif
     return app.exec();
 }

@@ -39,6 +39,9 @@ const char* statusText(Status status);
 // Creates the key with every missing parent and sets the string value (REG_SZ)
 // `name` to exactly `data`: no terminator is added, so a caller who wants one
 // passes it. Values of the key with other names stay as they are.
+// Names are UTF-8. On Windows the data are bytes in the ANSI code page, as the
+// POS application reads them; bytes that code page would not give back the
+// same (a lone lead byte of code page 949) are refused as Failed.
 Status writeString(std::string_view keyPath, std::string_view name, std::string_view data);
 
 // The exact bytes of a string value.

@@ -13,6 +13,7 @@ PACKAGES=(
   libsqlite3-dev
   xvfb xauth fonts-nanum
   procps iproute2
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 doctest-dev
 )
 
 missing=()
