@@ -13,9 +13,10 @@ quick=0
 [ "${1:-}" = "--quick" ] && quick=1
 
 bash "$root/scripts/install-deps.sh"
+mkdir -p "$bench"
 cmake -S "$root" -B "$bench" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$bench" -j"$(nproc)" --target bench_command tallyra-headoffice >"$bench.log" 2>&1 \
-  || { cat "$bench.log"; exit 1; }
+cmake --build "$bench" -j"$(nproc)" --target bench_command tallyra-headoffice >"$bench/build.log" 2>&1 \
+  || { cat "$bench/build.log"; exit 1; }
 
 cleanup() { bash "$root/scripts/firebird.sh" stop >/dev/null 2>&1 || true; }
 trap cleanup EXIT
