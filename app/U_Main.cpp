@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include "app/Skins.h"
 #include "headoffice/driver/RegisterDriver.h"
+#include "check/U_InstallCheck.h"
 #include "commands/CommandsController.h"
 #include "commands/KXRegEdit.h"
 #include "localdb/LocalDbEnvironment.h"
@@ -114,6 +115,17 @@ TfmTallyraAuthService::TfmTallyraAuthService(QWidget* parent)
     connect(Records->BtnInstall, &QPushButton::clicked, this, [this] {
         try {
             BtnInstallClick();
+        } catch (const std::exception& e) {
+            ShowMessageBox(QString::fromUtf8(e.what()), 1);
+        }
+    });
+
+    // The installation check sits beside the computer name of the install group.
+    BtnInstallCheck = TfmInstallCheck::CreateButton(PanelList->GroupInstallInfo);
+    BtnInstallCheck->setGeometry(296, 142, 198, 22);
+    connect(BtnInstallCheck, &QPushButton::clicked, this, [this] {
+        try {
+            BtnInstallCheckClick();
         } catch (const std::exception& e) {
             ShowMessageBox(QString::fromUtf8(e.what()), 1);
         }

@@ -114,6 +114,9 @@ public:
     bool RegisterERPStore();
     bool ReleaseERPStore();
 
+    // --- installation check ---
+    void BtnInstallCheckClick();
+
     // --- panels ---
     void ShowRecordPanel();
 
@@ -159,6 +162,7 @@ public:
     TKXRegEdit* AuthReg = nullptr;
     TRecordsController* Records = nullptr;
     TCommandsController* Commands = nullptr;
+    QPushButton* BtnInstallCheck = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,4 +1,5 @@
 #include "app/U_Main.h"
+#include "check/CheckCommand.h"
 #include "support/MessageBox.h"
 #include "support/SiteSettings.h"
 #include "support/VelUtils.h"
@@ -13,6 +14,7 @@
 #include <QWinEventNotifier>
 #endif
 
+#include <cstdio>
 #include <cstring>
 #ifndef _WIN32
 #include <unistd.h>
@@ -33,6 +35,31 @@ bool onlyAsksForInformation(int argc, char* argv[])
     return false;
 }
 
+// --check runs the installation check without a window.
+bool asksForCheck(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--check") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The check takes no other argument; anything else means it could not run (2).
+int runCheck(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("TallyraAuth"));
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--check") != 0) {
+            std::fprintf(stderr, "--check: unknown argument %s\n", argv[i]);
+            return 2;
+        }
+    }
+    return RunInstallCheckCommand();
+}
+
 void processCommandLine(QCoreApplication& app)
 {
     QCoreApplication::setApplicationName(QStringLiteral("TallyraAuth"));
@@ -41,6 +68,9 @@ void processCommandLine(QCoreApplication& app)
     parser.setApplicationDescription(QStringLiteral("Tallyra 외식 인증 설치 콘솔"));
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addOption(QCommandLineOption(QStringLiteral("check"),
+                                        QStringLiteral("창 없이 이 컴퓨터의 설치 상태를 점검하고 보고서를 출력합니다 "
+                                                       "(종료 코드 0 정상, 1 이상, 2 점검 불가).")));
     parser.process(app);
 }
 } // namespace
@@ -51,6 +81,9 @@ int main(int argc, char* argv[])
         QCoreApplication app(argc, argv);
         processCommandLine(app); // prints and exits
         return 0;
+    }
+    if (asksForCheck(argc, argv)) {
+        return runCheck(argc, argv);
     }
 
     QApplication app(argc, argv);

@@ -1,20 +1,37 @@
 #include "commands/PosConfiguration.h"
 
 #include "commands/KXRegEdit.h"
+#include "platform/HexSplit.h"
 
 namespace PosConfiguration {
+
+QList<Value> Values(const TInstallRecord& r)
+{
+    return {
+        {QStringLiteral("BC"), false, r.brandIdx},     {QStringLiteral("FC"), false, r.franchiseIdx},
+        {QStringLiteral("SVC"), false, r.serverIdx},   {QStringLiteral("BN"), true, r.brandNm},
+        {QStringLiteral("SVR"), true, r.serverIp},     {QStringLiteral("SVRUR"), true, r.serverId},
+        {QStringLiteral("SVRPD"), true, r.serverPwd},
+    };
+}
+
+QByteArray StoredBytes(const Value& value)
+{
+    const QByteArray bytes = TKXRegEdit::ansiBytes(value.text);
+    if (!value.hexSplit) {
+        return bytes + '\0';
+    }
+    const std::string split = platform::hexSplit(std::string_view(bytes.constData(), bytes.size()));
+    return QByteArray(split.data(), qsizetype(split.size())) + '\0';
+}
 
 bool Write(TKXRegEdit& reg, const TInstallRecord& r)
 {
     const QChar nul(u'\0');
     bool ok = true;
-    ok &= reg.ExecWriteString(QStringLiteral("BC"), r.brandIdx + nul);
-    ok &= reg.ExecWriteString(QStringLiteral("FC"), r.franchiseIdx + nul);
-    ok &= reg.ExecWriteString(QStringLiteral("SVC"), r.serverIdx + nul);
-    ok &= reg.ExecHexWriteString(QStringLiteral("BN"), r.brandNm);
-    ok &= reg.ExecHexWriteString(QStringLiteral("SVR"), r.serverIp);
-    ok &= reg.ExecHexWriteString(QStringLiteral("SVRUR"), r.serverId);
-    ok &= reg.ExecHexWriteString(QStringLiteral("SVRPD"), r.serverPwd);
+    for (const Value& v : Values(r)) {
+        ok &= v.hexSplit ? reg.ExecHexWriteString(v.name, v.text) : reg.ExecWriteString(v.name, v.text + nul);
+    }
     return ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <firebird/Interface.h>
 #include <ibase.h>
 
 namespace {
@@ -135,6 +136,14 @@ Parse parseAnswer(const QByteArray& answer, TServerInfo& info)
 
 } // namespace
 
+QString TServerProperties::clientRootDirectory()
+{
+    Firebird::IMaster* master = Firebird::fb_get_master_interface();
+    Firebird::IConfigManager* config = master ? master->getConfigManager() : nullptr;
+    const char* root = config ? config->getRootDirectory() : nullptr;
+    return root ? QString::fromLocal8Bit(root) : QString();
+}
+
 bool TServerProperties::fetch(TServerInfo& info, QString& error) const
 {
     QStringList params;
@@ -155,6 +164,14 @@ bool TServerProperties::fetch(TServerInfo& info, QString& error) const
             appendParam(spb, isc_spb_password, value);
         } else if (key == QLatin1String("sql_role_name") && !value.isEmpty()) {
             appendParam(spb, isc_spb_sql_role_name, value);
+        }
+    }
+
+    if (m_connectTimeout > 0) {
+        spb.append(char(isc_spb_connect_timeout));
+        spb.append(char(4));
+        for (int i = 0; i < 4; ++i) {
+            spb.append(char((m_connectTimeout >> (8 * i)) & 0xff));
         }
     }
 

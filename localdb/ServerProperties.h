@@ -38,6 +38,14 @@ public:
 
     void setLoginHandler(LoginHandler handler) { m_login = std::move(handler); }
 
+    // Bound on reaching the server, in seconds; 0 leaves the client library's own.
+    void setConnectTimeout(int seconds) { m_connectTimeout = seconds; }
+
+    // The root directory of the Firebird client library this program loaded,
+    // with its closing separator; on a POS computer the server's own. Empty
+    // when the library cannot tell.
+    static QString clientRootDirectory();
+
     // Attaches, fetches and detaches. On failure returns false with the client
     // library's error text in `error`; `info` is then left as it was.
     bool fetch(TServerInfo& info, QString& error) const;
@@ -45,4 +53,5 @@ public:
 private:
     QString m_serverName = QStringLiteral("localhost");
     LoginHandler m_login;
+    int m_connectTimeout = 0;
 };

@@ -15,7 +15,7 @@ quick=0
 bash "$root/scripts/install-deps.sh"
 mkdir -p "$bench"
 cmake -S "$root" -B "$bench" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$bench" -j"$(nproc)" --target bench_command tallyra-headoffice >"$bench/build.log" 2>&1 \
+cmake --build "$bench" -j"$(nproc)" --target bench_command bench_check tallyra-headoffice >"$bench/build.log" 2>&1 \
   || { cat "$bench/build.log"; exit 1; }
 
 cleanup() { bash "$root/scripts/firebird.sh" stop >/dev/null 2>&1 || true; }
@@ -29,3 +29,4 @@ rounds=30
 
 printf '%-58s %12s  %12s  %8s\n' "figure (reference)" "figure" "reference" "ratio"
 "$bench/tests/commands/bench_command" "$rounds" 2>/dev/null
+"$bench/tests/check/bench_check" "$rounds" 2>/dev/null
