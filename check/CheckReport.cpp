@@ -91,6 +91,17 @@ QString TCheckReport::summaryLine() const
     return line;
 }
 
+QStringList TCheckReport::wrongItems() const
+{
+    QStringList out;
+    for (const TCheckItem& item : items) {
+        if (item.verdict == CheckVerdict::Problem || item.verdict == CheckVerdict::Unchecked) {
+            out << item.section + QStringLiteral(": ") + item.title;
+        }
+    }
+    return out;
+}
+
 QString TCheckReport::text() const
 {
     QString t;

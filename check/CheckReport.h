@@ -82,6 +82,8 @@ public:
 
     // One sentence for the top of the view and the report.
     QString summaryLine() const;
+    // "section: title" of every item that is wrong or could not be looked at.
+    QStringList wrongItems() const;
 
     // The report as UTF-8 text, as the support desk gets it.
     QString text() const;

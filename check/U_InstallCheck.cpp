@@ -13,6 +13,7 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -171,7 +172,9 @@ void TfmInstallCheck::showReport(const TCheckReport& report)
     m_report = report;
     setWindowTitle(QStringLiteral("설치 점검 - ") + report.computerName);
     const bool good = report.exitCode() == 0;
-    LblSummary->setText(report.summaryLine());
+    const QStringList wrong = report.wrongItems();
+    LblSummary->setText(wrong.isEmpty() ? report.summaryLine()
+                                        : report.summaryLine() + QLatin1Char('\n') + wrong.join(QStringLiteral(" · ")));
     LblSummary->setStyleSheet(QStringLiteral("QLabel { color: white; background: %1; }")
                                   .arg(good ? verdictColor(CheckVerdict::Ok).name() : verdictColor(CheckVerdict::Problem).name()));
 
@@ -202,6 +205,22 @@ void TfmInstallCheck::showReport(const TCheckReport& report)
         row->setTextAlignment(0, Qt::AlignLeft | Qt::AlignTop);
     }
     TreeCheck->expandAll();
+    // The first item that needs attention comes into sight.
+    TreeCheck->clearSelection();
+    QTreeWidgetItem* first = nullptr;
+    for (QTreeWidgetItemIterator it(TreeCheck); *it && !first; ++it) {
+        const QString verdict = (*it)->text(1);
+        if (verdict == VerdictText(CheckVerdict::Problem) || verdict == VerdictText(CheckVerdict::Unchecked)) {
+            first = *it;
+        }
+    }
+    if (first) {
+        TreeCheck->setCurrentItem(first);
+        TreeCheck->scrollToItem(first, QAbstractItemView::PositionAtTop);
+    } else {
+        TreeCheck->setCurrentItem(nullptr);
+        TreeCheck->scrollToTop();
+    }
     BtnRepair->setEnabled(!report.repairs.isEmpty());
 }
 
