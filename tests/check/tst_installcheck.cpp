@@ -79,6 +79,7 @@ private slots:
     void cleanup() { m_world.reset(); }
 
     void cleanComputerPasses();
+    void demoWorldAsItComes();
     void driftIsNamedAndRepaired_data();
     void driftIsNamedAndRepaired();
     void repairAsksFirstAndLogsWithoutSecrets();
@@ -146,6 +147,41 @@ void TestInstallCheck::cleanComputerPasses()
     QVERIFY(text.contains(QStringLiteral("SVRPD = ********  일치")));
     QVERIFY(text.contains(QStringLiteral("SS_MASTER S0001/01: USE_YN=Y, SEND_YN=Y")));
     QVERIFY(text.contains(QStringLiteral("결과      : 정상")));
+}
+
+// The demo world binds two slots installed on this computer (강남점 POS 2 and
+// 신촌점 POS 01) that the fresh POS database and registry know nothing of; both
+// use the Default key, and 신촌점 has no ERP rows. Removing both through the
+// console and installing 강남점 POS 01 leaves a computer that passes.
+void TestInstallCheck::demoWorldAsItComes()
+{
+    QVERIFY(world().login());
+    TCheckReport report = world().check();
+    QCOMPARE(report.exitCode(), 1);
+    const QStringList expected{QStringLiteral("slot.A0002.local"), QStringLiteral("slot.A0002.registry"),
+                               QStringLiteral("slot.A0013.erp"), QStringLiteral("slot.A0013.local"),
+                               QStringLiteral("slot.A0013.registry")};
+    QStringList problems;
+    for (const TCheckItem& item : report.items) {
+        if (item.verdict != CheckVerdict::Ok) {
+            problems << item.key;
+        }
+    }
+    QCOMPARE(problems, expected);
+    // Two installed slots on one key: no value can be right for both.
+    QCOMPARE(report.find(QStringLiteral("slot.A0002.registry"))->repair, -1);
+    QVERIFY(report.find(QStringLiteral("slot.A0002.local"))->repair >= 0);
+
+    for (const char* slot : {"A0002", "A0013", "A0001"}) {
+        QVERIFY(world().select(QLatin1String(slot)));
+        const QStringList shown = world().press();
+        QVERIFY2(!shown.isEmpty() && shown.last().endsWith(QStringLiteral(" 완료")), qPrintable(shown.join(QLatin1Char('|'))));
+    }
+    report = world().check();
+    QVERIFY2(report.exitCode() == 0, qPrintable(verdicts(report)));
+    // Still bound here, not installed: the return-removed 강남점 POS 04 and the removed 종로점 POS 02.
+    QCOMPARE(report.find(QStringLiteral("slot.A0005.registry"))->verdict, CheckVerdict::Ok);
+    QCOMPARE(report.find(QStringLiteral("slot.A0012.local"))->verdict, CheckVerdict::Ok);
 }
 
 // Each place disturbed by hand after a clean install: the item that names
