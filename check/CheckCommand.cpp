@@ -3,6 +3,7 @@
 #include "check/InstallCheck.h"
 #include "commands/KXRegEdit.h"
 #include "headoffice/driver/RegisterDriver.h"
+#include "platform/ConsoleOutput.h"
 #include "support/KXServerConfig.h"
 #include "support/OraSession.h"
 #include "support/SiteSettings.h"
@@ -59,6 +60,7 @@ void connectHeadOffice(TKXServerConfig& config, TOraSession& session, TCheckCont
 
 int RunInstallCheckCommand()
 {
+    platform::useUtf8ConsoleOutput();
     try {
         QString error;
         if (!SiteSettings::instance().load(SiteSettings::defaultPath(), &error)) {

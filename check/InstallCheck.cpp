@@ -21,7 +21,7 @@ TCheckReport Run(const TCheckContext& context)
         } else if (context.computerName.isEmpty()) {
             report.fatalError = QStringLiteral("이 컴퓨터의 이름을 알 수 없습니다.");
         } else {
-            const TLocalFindings local = CheckLocal(report, context);
+            const TLocalFindings local = CheckLocal(report);
             const THeadOfficeFindings headOffice = CheckHeadOffice(report, context, local, report.headOfficeMs);
             CheckSlots(report, context, local, headOffice);
         }

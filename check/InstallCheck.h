@@ -20,8 +20,6 @@ struct TCheckContext
     int configStatus = -1; // LoadStatus of the server configuration document
     int serverNo = 0;      // which name server the session was pointed at
     QString sessionError;  // why the session is not open, when the caller knows
-    // The local server's service manager; tests point it at a closed port.
-    QString localServerName = QStringLiteral("localhost");
 };
 
 // What the local side showed, for the slot items.
@@ -57,7 +55,7 @@ QString HeadOfficeSection();
 TCheckReport Run(const TCheckContext& context);
 
 // The parts, in the order Run calls them.
-TLocalFindings CheckLocal(TCheckReport& report, const TCheckContext& context);
+TLocalFindings CheckLocal(TCheckReport& report);
 THeadOfficeFindings CheckHeadOffice(TCheckReport& report, const TCheckContext& context, const TLocalFindings& local,
                                     qint64& headOfficeMs);
 void CheckSlots(TCheckReport& report, const TCheckContext& context, const TLocalFindings& local,

@@ -24,11 +24,10 @@ struct AliasDefinition
     QString path;
 };
 
-void checkServer(TCheckReport& report, const TCheckContext& ctx, TLocalFindings& found)
+void checkServer(TCheckReport& report, TLocalFindings& found)
 {
     const QString section = InstallCheck::ServerSection();
     TServerProperties props;
-    props.setServerName(ctx.localServerName);
     props.setConnectTimeout(kServerBoundSeconds);
     props.setLoginHandler([](QStringList& params) {
         params = {QStringLiteral("user_name=SYSDBA"),
@@ -184,10 +183,10 @@ QString AliasSection()
     return QStringLiteral("별칭 TYRA_SVR");
 }
 
-TLocalFindings CheckLocal(TCheckReport& report, const TCheckContext& context)
+TLocalFindings CheckLocal(TCheckReport& report)
 {
     TLocalFindings found;
-    checkServer(report, context, found);
+    checkServer(report, found);
     checkAlias(report, found);
     TLocalPosDatabase db;
     checkDatabase(report, db, found);

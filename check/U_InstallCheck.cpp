@@ -164,6 +164,7 @@ void TfmInstallCheck::runCheck()
 {
     BusyCursor busy;
     LblSummary->setText(QStringLiteral("점검 중…"));
+    LblSummary->repaint(); // the check blocks the window until it is done
     showReport(InstallCheck::Run(m_source ? m_source() : TCheckContext()));
 }
 
