@@ -83,9 +83,12 @@ TfmInstallCheck::TfmInstallCheck(ContextSource source, const QString& repairLogP
     TreeCheck->setHeaderLabels({QStringLiteral("항목"), QStringLiteral("판정"), QStringLiteral("내용과 근거")});
     TreeCheck->setRootIsDecorated(false);
     TreeCheck->setUniformRowHeights(false);
-    TreeCheck->setWordWrap(true);
+    // Evidence lines are kept whole (paths, values): the column takes the
+    // longest line and the view scrolls sideways.
+    TreeCheck->setWordWrap(false);
     TreeCheck->setSelectionMode(QAbstractItemView::SingleSelection);
-    TreeCheck->header()->setStretchLastSection(true);
+    TreeCheck->header()->setStretchLastSection(false);
+    TreeCheck->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     TreeCheck->setColumnWidth(0, 170);
     TreeCheck->setColumnWidth(1, 72);
 
