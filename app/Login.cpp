@@ -46,6 +46,15 @@ bool TfmTallyraAuthService::CheckLogin()
     if (!IsServerActive(true)) {
         return false;
     }
+    // The quoting drops control characters; a login must compare what was typed,
+    // so such an ID or password is refused here instead of sent altered.
+    for (QLineEdit* edit : {EditID, EditPassword}) {
+        if (!SqlKeepsEveryCharacter(edit->text())) {
+            ShowMessageBox(QStringLiteral("ID 또는 비밀번호에 사용할 수 없는 문자가 있습니다."), 1);
+            edit->setFocus();
+            return false;
+        }
+    }
     // ID and password are sent as typed (not trimmed), upper-cased a to z only.
     const QString sql = QStringLiteral("SELECT EE.EMPLOYEE_IDX, EE.EMPLOYEE_CD, EE.EMPLOYEE_NM, EMPLOYEE_USE, EV.VENDOR_NM, "
                                        "EV.VENDOR_USE,EV.VENDOR_IDX,NVL(MNG.LOGIN_ALLOW,'N') AS LOGIN_ALLOW "
