@@ -13,6 +13,7 @@ PACKAGES=(
   libsqlite3-dev
   xvfb xauth fonts-nanum
   procps iproute2
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()
