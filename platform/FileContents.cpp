@@ -11,6 +11,7 @@
 #    define NOMINMAX
 #  endif
 #  include <windows.h>
+#  include "platform/WidePath.h"
 #else
 #  include <cerrno>
 #  include <climits>
@@ -36,24 +37,10 @@ std::string lockPathOf(const std::string& target) { return target + ".lock"; }
 
 #ifdef _WIN32
 
-namespace {
-
-std::wstring widen(const std::string& s)
-{
-    if (s.empty())
-        return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-    std::wstring w(size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
-    return w;
-}
-
-} // namespace
-
 FileRead readWholeFile(const std::string& path, std::string& contents)
 {
     contents.clear();
-    HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_READ,
+    HANDLE h = CreateFileW(widePath(path).c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -72,7 +59,7 @@ FileRead readWholeFile(const std::string& path, std::string& contents)
 
 bool replaceFileContents(const std::string& path, std::string_view contents)
 {
-    const std::wstring target = widen(path);
+    const std::wstring target = widePath(path);
     const DWORD attrs = GetFileAttributesW(target.c_str());
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         return false;
@@ -100,7 +87,7 @@ bool replaceFileContents(const std::string& path, std::string_view contents)
 
 bool editFileContents(const std::string& path, const std::function<std::string(const std::string&)>& edit)
 {
-    const DWORD attrs = GetFileAttributesW(widen(path).c_str());
+    const DWORD attrs = GetFileAttributesW(widePath(path).c_str());
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         return false;
     const FileLock lock(lockPathOf(path), kLockWait);

@@ -7,6 +7,7 @@
 #    define NOMINMAX
 #  endif
 #  include <windows.h>
+#  include "platform/WidePath.h"
 #else
 #  include <cerrno>
 #  include <fcntl.h>
@@ -38,25 +39,11 @@ bool pollFor(std::chrono::milliseconds wait, TryLock tryLock)
 
 #ifdef _WIN32
 
-namespace {
-
-std::wstring widenPath(const std::string& s)
-{
-    if (s.empty())
-        return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-    std::wstring w(size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
-    return w;
-}
-
-} // namespace
-
 FileLock::FileLock(const std::string& lockPath, std::chrono::milliseconds wait)
 {
     // Shared for every kind of access, so that other writers can open it to wait,
     // and so that deleting it (by hand) never fails because a writer has it open.
-    HANDLE h = CreateFileW(widenPath(lockPath).c_str(), GENERIC_READ | GENERIC_WRITE,
+    HANDLE h = CreateFileW(widePath(lockPath).c_str(), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
