@@ -43,6 +43,14 @@ void TfmTallyraAuthService::AutoSleepActiveTimer()
 
 void TfmTallyraAuthService::AutoSleepSleep()
 {
+    // Recorded first: a connection lost while the logout is written is then
+    // not announced to an installer who is away; the reason stays inactivity.
+    endSession(SessionEnd::Inactivity, QString());
+    // The logout time is written while the session is still open; closed first,
+    // the journal row would stay open for ever, like one of a console that died.
+    if (LoggedIn && IsServerActive(false)) {
+        WriteLogoutJournal();
+    }
     DisconnectServer();
     ClearRecordDetails(true);
     SetAutoClose(false);

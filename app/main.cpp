@@ -1,5 +1,7 @@
+#include "app/Restart.h"
 #include "app/U_Main.h"
 #include "support/MessageBox.h"
+#include "support/QtTranslations.h"
 #include "support/SiteSettings.h"
 #include "support/VelUtils.h"
 #include "platform/TerminationSignal.h"
@@ -51,6 +53,7 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
+    installQtTranslations(app);
     processCommandLine(app);
 
     QString error;
@@ -83,5 +86,7 @@ int main(int argc, char* argv[])
             window.close();
         });
     }
-    return app.exec();
+    // An installer who accepted to start again after the session closed for
+    // good gets the console anew here, once the window has closed.
+    return Restart::afterMessageLoop(app.exec());
 }

@@ -9,11 +9,10 @@
 #include "records/U_AuthInfoCheck.h"
 #include "records/U_BrandSelect.h"
 #include "support/MessageBox.h"
-#include "support/WaitIndicator.h"
+#include "WaitRecorder.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -89,13 +88,7 @@ private slots:
         QFETCH(QString, text);
         RecordsTestPanel p(ho->session());
         TRecordsController& r = *p.records;
-        using Seen = QPair<QString, bool>; // text, busy cursor on
-        QList<Seen> seen;
-        QObject owner;
-        TWaitIndicator::setStatusSink(&owner, [&](const QString& t) {
-            const QCursor* c = QGuiApplication::overrideCursor();
-            seen << Seen(t, c && c->shape() == Qt::WaitCursor);
-        });
+        WaitRecorder waits;
         TfmBrandSelect::setShownHook([](TfmBrandSelect& d) { d.bsSkinButton2->click(); });
         TfmAuthInfoCheck::setShownHook([](TfmAuthInfoCheck& d) { d.BtnCancel->click(); });
         if (action == QLatin1String("list")) {
@@ -112,10 +105,8 @@ private slots:
             r.ConfirmStore(QStringLiteral("S0001"), QStringLiteral("한솥도시락 강남점"), QStringLiteral("홍길동"),
                            QStringLiteral("1208512345"));
         }
-        TWaitIndicator::clearStatusSink(&owner);
-        QVERIFY2(seen.contains(Seen(text, true)), qPrintable(text));
-        QCOMPARE(seen.last(), Seen(QString(), false));
-        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY2(waits.shownBusy(text), qPrintable(text));
+        QVERIFY(waits.ended());
         QVERIFY2(TMessageBox::shownTexts().isEmpty(), qPrintable(TMessageBox::shownTexts().join('|')));
     }
 
