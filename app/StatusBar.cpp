@@ -39,9 +39,6 @@ void TStatusBar::setWaitText(const QString& text)
 {
     m_waitText = text;
     showMessageText();
-    if (StatusMessagePanel->isVisible()) {
-        StatusMessagePanel->repaint();
-    }
 }
 
 void TStatusBar::setStateText(const QString& text)
@@ -52,5 +49,8 @@ void TStatusBar::setStateText(const QString& text)
 
 void TStatusBar::showMessageText()
 {
-    StatusMessagePanel->setText(m_waitText.isEmpty() ? m_stateText : m_waitText);
+    StatusMessagePanel->setText(m_stateText.isEmpty() ? m_waitText : m_stateText);
+    if (StatusMessagePanel->isVisible()) {
+        StatusMessagePanel->repaint();
+    }
 }

@@ -22,11 +22,12 @@ public:
     // Lays the bar over the bottom edge of `panel`, which keeps those pixels free.
     void placeOver(const QWidget* panel, bool showCountdown);
 
-    // What the console waits for now; shown before the state text while it
-    // lasts, and painted at once, since the wait blocks the event loop.
+    // What the console waits for now, painted at once, since the wait blocks
+    // the event loop.
     void setWaitText(const QString& text);
-    // Why the console stands where it stands (a closed session, say); empty
-    // when there is nothing to say.
+    // Why the console stopped (its session closed for good); empty while it
+    // works. It outranks a wait: the notice of a loss met during a wait is
+    // shown with it, not with the wait's text.
     void setStateText(const QString& text);
 
     QLabel* ServerStatusPanel1 = nullptr;

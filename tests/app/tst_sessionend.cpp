@@ -15,11 +15,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 const QString kLost = QStringLiteral("본사 서버와의 연결이 끊어졌습니다.");
@@ -74,7 +76,22 @@ private slots:
     void lostConnectionIsSaidOnceInTheConsolesWords()
     {
         m_ho->stop();
+        // The box itself, as the installer sees it; declined.
+        TMessageBox::setAutoAnswer(false);
+        QString statusDuringBox, boxDetail;
+        QTimer::singleShot(50, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                return;
+            }
+            statusDuringBox = m_window->StatusMessagePanel->text();
+            boxDetail = box->detailedText();
+            box->button(QMessageBox::Cancel)->click();
+        });
         m_window->Records->bsSkinButton1->click(); // "갱신"
+        // While the box is up the status bar says why, not what was waited for.
+        QCOMPARE(statusDuringBox, QStringLiteral("본사 서버 연결 끊김 - 다시 시작해 주십시오."));
+        QCOMPARE(boxDetail, TMessageBox::shownDetails().value(0));
 
         QCOMPARE(TMessageBox::shownTexts().size(), 1);
         const QString text = TMessageBox::shownTexts().first();
