@@ -115,6 +115,12 @@ private slots:
         QApplication::processEvents();
         QVERIFY(m_window->isVisible());
         QVERIFY(m_restarts.isEmpty());
+
+        // The countdown runs on and expires: the reason stays the lost connection.
+        m_window->AutoSleepSleep();
+        QCOMPARE(m_window->sessionEnd(), TfmTallyraAuthService::SessionEnd::ConnectionLost);
+        QCOMPARE(m_window->StatusMessagePanel->text(), statusDuringBox);
+        QCOMPARE(TMessageBox::shownTexts().size(), 1);
     }
 
     // A press on a control that is off says it again; OK closes the window
