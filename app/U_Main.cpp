@@ -6,6 +6,7 @@
 #include "app/Skins.h"
 #include "app/StatusBar.h"
 #include "headoffice/driver/RegisterDriver.h"
+#include "commands/CommandsController.h"
 #include "commands/KXRegEdit.h"
 #include "localdb/LocalDbEnvironment.h"
 #include "records/RecordsController.h"
@@ -85,6 +86,7 @@ TfmTallyraAuthService::TfmTallyraAuthService(QWidget* parent)
 
     AuthReg = new TKXRegEdit(this);
     AuthReg->setObjectName(QStringLiteral("AuthReg"));
+    TKXRegEdit::useStoreRoot(TKXRegEdit::defaultStoreRoot());
 
     TRecordsContext records;
     records.session = ServerSession;
@@ -105,6 +107,27 @@ TfmTallyraAuthService::TfmTallyraAuthService(QWidget* parent)
                             static_cast<QWidget*>(Records->bsSkinButton1), static_cast<QWidget*>(Records->BtnInstall)}) {
         Skins::applyButton(button);
     }
+    TCommandsContext commands;
+    commands.session = ServerSession;
+    commands.records = Records;
+    commands.authReg = AuthReg;
+    commands.iniInfo = IniInfo;
+    commands.showMessageBox = [this](const QString& text, int kind) { return ShowMessageBox(text, kind); };
+    commands.isServerActive = [this](bool showMessage) { return IsServerActive(showMessage); };
+    commands.confirmStore = [this](const QString& storeIdx, const QString& storeNm, const QString& ceoNm,
+                                   const QString& bizNo) { return ConfirmStore(storeIdx, storeNm, ceoNm, bizNo); };
+    commands.loginEmployeeIdx = [this] { return LoginEmployeeIdx; };
+    commands.appVersion = [this] { return AppVersion; };
+    commands.localIPAddress = [this] { return GetLocalIPAddress(); };
+    Commands = new TCommandsController(commands, this);
+    connect(Records->BtnInstall, &QPushButton::clicked, this, [this] {
+        try {
+            BtnInstallClick();
+        } catch (const std::exception& e) {
+            ShowMessageBox(QString::fromUtf8(e.what()), 1);
+        }
+    });
+
     EditVendorNM = Records->EditVendorNM;
     EditEmployeeNM = Records->EditEmployeeNM;
     watchClosedSessionPresses();

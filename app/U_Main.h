@@ -13,6 +13,7 @@ class QPushButton;
 class TAwayTimer;
 class TKXServerConfig;
 class TKXRegEdit;
+class TCommandsController;
 class TLocalDbEnvironment;
 class TRecordsController;
 class TLocalDbPanel;
@@ -121,6 +122,15 @@ public:
     void BtnBrandSelectClick();
     bool ConfirmStore(const QString& storeIdx, const QString& storeNm, const QString& ceoNm, const QString& bizNo);
 
+    // --- installation commands ---
+    void BtnInstallClick();
+    bool IsLocalDBActive();
+    void ReadLocalDivision(QString& division);
+    bool RegisterLocalStore();
+    bool ReleaseLocalStore();
+    bool RegisterERPStore();
+    bool ReleaseERPStore();
+
     // --- panels ---
     void ShowRecordPanel();
 
@@ -170,6 +180,7 @@ public:
     TLocalDbEnvironment* LocalDbEnvironment = nullptr;
     TKXRegEdit* AuthReg = nullptr;
     TRecordsController* Records = nullptr;
+    TCommandsController* Commands = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

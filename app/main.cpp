@@ -11,6 +11,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSocketNotifier>
+#ifdef _WIN32
+#include <QWinEventNotifier>
+#endif
 
 #include <cstring>
 #ifndef _WIN32
@@ -75,6 +78,13 @@ int main(int argc, char* argv[])
 
     // A request to end the program closes the window the normal way. The
     // database client may have taken the signals meanwhile; take them back.
+#ifdef _WIN32
+    std::unique_ptr<QWinEventNotifier> termination;
+    if (void* event = platform::installTerminationEvent()) {
+        termination = std::make_unique<QWinEventNotifier>(event);
+        QObject::connect(termination.get(), &QWinEventNotifier::activated, &window, [&window] { window.close(); });
+    }
+#else
     const int terminationFd = platform::installTerminationPipe();
     std::unique_ptr<QSocketNotifier> termination;
     if (terminationFd >= 0) {
@@ -86,6 +96,7 @@ int main(int argc, char* argv[])
             window.close();
         });
     }
+#endif
     // An installer who accepted to start again after the session closed for
     // good gets the console anew here, once the window has closed.
     return Restart::afterMessageLoop(app.exec());

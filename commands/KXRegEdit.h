@@ -5,7 +5,14 @@
 
 // The registry writer of the POS configuration. It knows one key path below
 // HKEY_LOCAL_MACHINE\Software (32-bit view), REGKEY, which follows the hardware
-// type of the selected record.
+// type of the selected record, and writes plain and hex-split string values
+// into that key or erases it. Each call opens and closes the key by itself.
+//
+// Texts become bytes in code page 949, the ANSI code page of the stores'
+// Windows, which is what the POS application reads.
+//
+// Every operation tells whether the registry did what was asked: a refusal
+// must reach the installer, since head office already shows the command done.
 class TKXRegEdit : public QObject
 {
     Q_OBJECT
@@ -19,6 +26,30 @@ public:
     QString REGKEY() const { return m_regKey; }
     void setREGKEY(const QString& key) { m_regKey = key; }
 
+    // Sets the string value `name` to the bytes of `text`, exactly as many as
+    // the text has (no terminator added), creating the key and its parents.
+    bool ExecWriteString(const QString& name, const QString& text);
+    // Writes the hex-split form of the text's bytes followed by one NUL.
+    bool ExecHexWriteString(const QString& name, const QString& text);
+    // The text back from a hex-split value (read up to 1024 bytes, to the first
+    // NUL); empty when the value cannot be read.
+    QString ExecHexReadString(const QString& name) const;
+    // Erases the key; recursive: with every subkey at any depth. A key that is
+    // not there counts as erased.
+    bool ExecEraseKey(bool recursive);
+
+    // The text's bytes in code page 949 (characters it cannot hold become '?').
+    static QByteArray ansiBytes(const QString& text);
+    static QString fromAnsiBytes(const QByteArray& bytes);
+
+    // Where the file-backed registry of non-Windows systems lives:
+    // $TALLYRA_REGISTRY_ROOT, else the site setting RegistryRoot, else the
+    // folder "registry" beside the executable.
+    static QString defaultStoreRoot();
+    static void useStoreRoot(const QString& root);
+
 private:
+    std::string keyPath() const;
+
     QString m_regKey;
 };

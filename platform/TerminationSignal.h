@@ -12,8 +12,20 @@ namespace platform {
 // (Windows) or the pipe cannot be made. Safe to call more than once.
 int installTerminationPipe();
 
+#ifdef _WIN32
+// Windows has no such signals; a request to end the program reaches it as a
+// console control event (Ctrl+C, Ctrl+Break, the console closed, logoff,
+// shutdown), which sets the returned event (a HANDLE; nullptr when it cannot
+// be made). Safe to call more than once. For the events after which the
+// system ends the process (the console closed, logoff, shutdown) the handler
+// holds the system off until the program has ended by itself or the system's
+// own time limit has passed, so the window can close the normal way.
+void* installTerminationEvent();
+#endif
+
 // Takes the signals back after a library replaced the handlers; does nothing
-// unless installTerminationPipe() was called before.
+// unless installTerminationPipe() (on Windows installTerminationEvent()) was
+// called before.
 void reclaimTerminationSignals();
 
 } // namespace platform

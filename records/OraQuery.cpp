@@ -14,14 +14,6 @@ TOraQuery::TOraQuery(const QString& name, QObject* parent)
     setObjectName(name);
 }
 
-namespace {
-QString errorText(const QSqlError& e)
-{
-    const QString db = e.databaseText().trimmed();
-    return db.isEmpty() ? e.text().trimmed() : db;
-}
-} // namespace
-
 void TOraQuery::Open()
 {
     openAt(0);
@@ -38,7 +30,7 @@ void TOraQuery::openAt(int row)
     QSqlQuery q(m_session->database());
     q.setForwardOnly(true);
     if (!m_session->exec(q, m_sql)) {
-        throw EOraError(errorText(q.lastError()), m_session->isFatal(q.lastError()));
+        throw EOraError(SqlErrorText(q.lastError()), m_session->isFatal(q.lastError()));
     }
 
     // Name every result column; the n-th repeat of a name is NAME_n.
@@ -79,7 +71,7 @@ void TOraQuery::openAt(int row)
     }
     if (q.lastError().isValid()) {
         m_session->reportError(q.lastError());
-        throw EOraError(errorText(q.lastError()), m_session->isFatal(q.lastError()));
+        throw EOraError(SqlErrorText(q.lastError()), m_session->isFatal(q.lastError()));
     }
 
     m_fields = fields;

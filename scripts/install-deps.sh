@@ -14,6 +14,7 @@ PACKAGES=(
   qt6-translations-l10n
   xvfb xauth fonts-nanum
   procps iproute2
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 doctest-dev
 )
 
 missing=()

@@ -71,6 +71,7 @@ sysdba_file="$(bash "$root/scripts/firebird.sh" sysdba-password-file)"
     echo "HeadOfficeUser=$(value Account "$conf")"
     echo "HeadOfficePassword=$(value Password "$conf")"
     echo "LocalDBAdminPassword=$(value ISC_PASSWORD "$sysdba_file")"
+    echo "RegistryRoot=$state/registry"
     if [ -f "$state/store-password" ]; then
       echo "DefaultStorePassword=$(cat "$state/store-password")"
     else

@@ -12,6 +12,11 @@ cleanup() {
   if [ -x "$root/scripts/firebird.sh" ] || [ -f "$root/scripts/firebird.sh" ]; then
     bash "$root/scripts/firebird.sh" stop >/dev/null 2>&1 || true
   fi
+  # The Windows tests' Wine prefix: its last test stops it; this covers a run
+  # that ended early.
+  if [ -d "$build/windows/wineprefix" ]; then
+    WINEPREFIX="$build/windows/wineprefix" bash "$root/scripts/wine-prefix.sh" stop >/dev/null 2>&1 || true
+  fi
 }
 trap cleanup EXIT
 

@@ -7,6 +7,14 @@
 
 class QSqlQuery;
 
+// The text of a database error as the installer sees it: the database's own
+// text when there is one, the driver's otherwise.
+inline QString SqlErrorText(const QSqlError& e)
+{
+    const QString db = e.databaseText().trimmed();
+    return db.isEmpty() ? e.text().trimmed() : db;
+}
+
 // The head-office session component: one Qt SQL connection, opened by address,
 // port and SID, with a connection time-out that also bounds every later wait
 // for the server. Every head-office statement of the console runs through

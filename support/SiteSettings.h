@@ -22,6 +22,9 @@ public:
     // Which Qt SQL driver reaches head office: the stand-in's for demos and tests,
     // "QOCI" at a real head office. Not a secret.
     static constexpr const char* HeadOfficeDriver = "HeadOfficeDriver";
+    // Where the file-backed registry lives on systems without a registry (the
+    // folder "registry" beside the executable when unset). Not a secret.
+    static constexpr const char* RegistryRoot = "RegistryRoot";
 
     // $TALLYRA_SITE_SETTINGS when set, else TallyraAuth.site in the console's folder.
     static QString defaultPath();

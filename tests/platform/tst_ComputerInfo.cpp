@@ -7,6 +7,8 @@
 #include <netdb.h>
 #include <netinet/in.h>
 
+#include "ResolverAnswer.h"
+
 #include <stdexcept>
 
 class TestComputerInfo : public QObject
@@ -47,27 +49,11 @@ void TestComputerInfo::computerNameFromHostName()
 // reported, whatever comes after it and whatever other families come before.
 void TestComputerInfo::firstIPv4InResolverOrder()
 {
-    sockaddr_in6 v6{};
-    v6.sin6_family = AF_INET6;
-    sockaddr_in a{}, b{};
-    a.sin_family = b.sin_family = AF_INET;
-    ::inet_pton(AF_INET, "192.168.10.7", &a.sin_addr);
-    ::inet_pton(AF_INET, "10.0.0.5", &b.sin_addr);
-
-    addrinfo second{}, first{}, ipv6{};
-    second.ai_family = AF_INET;
-    second.ai_addr = reinterpret_cast<sockaddr*>(&b);
-    first.ai_family = AF_INET;
-    first.ai_addr = reinterpret_cast<sockaddr*>(&a);
-    first.ai_next = &second;
-    ipv6.ai_family = AF_INET6;
-    ipv6.ai_addr = reinterpret_cast<sockaddr*>(&v6);
-    ipv6.ai_next = &first;
-
-    QCOMPARE(platform::firstIPv4Address(&ipv6), std::string("192.168.10.7"));
-    QCOMPARE(platform::firstIPv4Address(&second), std::string("10.0.0.5"));
-    ipv6.ai_next = nullptr;
-    QCOMPARE(platform::firstIPv4Address(&ipv6), std::string("0.0.0.0"));
+    ResolverAnswer answer;
+    QCOMPARE(platform::firstIPv4Address(&answer.ipv6), std::string("192.168.10.7"));
+    QCOMPARE(platform::firstIPv4Address(&answer.second), std::string("10.0.0.5"));
+    answer.ipv6.ai_next = nullptr;
+    QCOMPARE(platform::firstIPv4Address(&answer.ipv6), std::string("0.0.0.0"));
     QCOMPARE(platform::firstIPv4Address(nullptr), std::string("0.0.0.0"));
 }
 

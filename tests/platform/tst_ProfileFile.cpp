@@ -1,5 +1,6 @@
 #include "platform/FileContents.h"
 #include "platform/ProfileFile.h"
+#include "ProfileFileCases.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,8 @@ bool write(const QString& path, const QByteArray& bytes)
 }
 
 std::string str(const QByteArray& b) { return b.toStdString(); }
+
+QByteArray bytes(std::string_view s) { return QByteArray(s.data(), qsizetype(s.size())); }
 
 // Root ignores permission bits; permission tests cannot show anything then.
 bool permissionsBind(const QString& dir)
@@ -68,31 +71,8 @@ void TestProfileFile::findsValues_data()
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<bool>("found");
     QTest::addColumn<QByteArray>("value");
-
-    const QByteArray s = "[SERVER3]\r\n";
-    QTest::newRow("plain") << s + "IP=10.1.2.3\r\n" << QByteArray("SERVER3") << QByteArray("IP") << true << QByteArray("10.1.2.3");
-    QTest::newRow("key in other case") << s + "sid=ORCL\r\n" << QByteArray("SERVER3") << QByteArray("SID") << true << QByteArray("ORCL");
-    QTest::newRow("section in other case") << QByteArray("[Server3]\r\nSID=ORCL\r\n") << QByteArray("SERVER3") << QByteArray("SID") << true << QByteArray("ORCL");
-    QTest::newRow("blanks around names") << QByteArray("[ SERVER3 ]\r\n  SID\t = ORCL\r\n") << QByteArray("SERVER3") << QByteArray("SID") << true << QByteArray("ORCL");
-    QTest::newRow("empty value is a value") << s + "SID=\r\n" << QByteArray("SERVER3") << QByteArray("SID") << true << QByteArray("");
-    QTest::newRow("blanks trimmed, inner kept") << s + "SID=  a b\t \r\n" << QByteArray("SERVER3") << QByteArray("SID") << true << QByteArray("a b");
-    QTest::newRow("double quotes") << s + "SID=\"  a b  \"\r\n" << QByteArray("SERVER3") << QByteArray("SID") << true << QByteArray("  a b  ");
-    QTest::newRow("single quotes") << s + "SID='x'\r\n" << QByteArray("SERVER3") << QByteArray("SID") << true << QByteArray("x");
-    QTest::newRow("one pair only") << s + "SID=\"\"x\"\"\r\n" << QByteArray("SERVER3") << QByteArray("SID") << true << QByteArray("\"x\"");
-    QTest::newRow("mismatched quotes kept") << s + "SID=\"x'\r\n" << QByteArray("SERVER3") << QByteArray("SID") << true << QByteArray("\"x'");
-    QTest::newRow("lone quote kept") << s + "SID=\"\r\n" << QByteArray("SERVER3") << QByteArray("SID") << true << QByteArray("\"");
-    QTest::newRow("equals in value") << s + "SID=a=b\r\n" << QByteArray("SERVER3") << QByteArray("SID") << true << QByteArray("a=b");
-    QTest::newRow("LF endings") << QByteArray("[SERVER3]\nIP=1.2.3.4\n") << QByteArray("SERVER3") << QByteArray("IP") << true << QByteArray("1.2.3.4");
-    QTest::newRow("no final line end") << s + "IP=1.2.3.4" << QByteArray("SERVER3") << QByteArray("IP") << true << QByteArray("1.2.3.4");
-    QTest::newRow("byte order mark") << "\xEF\xBB\xBF" + s + "IP=1\r\n" << QByteArray("SERVER3") << QByteArray("IP") << true << QByteArray("1");
-    QTest::newRow("first of duplicates") << s + "IP=1\r\nip=2\r\n" << QByteArray("SERVER3") << QByteArray("IP") << true << QByteArray("1");
-    QTest::newRow("UTF-8 value") << s + "SID=\xEA\xB0\x80\xEB\x82\x98\r\n" << QByteArray("SERVER3") << QByteArray("SID") << true << QByteArray("\xEA\xB0\x80\xEB\x82\x98");
-    QTest::newRow("key of another section") << QByteArray("[TRACE]\r\nIP=1\r\n[SERVER3]\r\nPORT=2\r\n") << QByteArray("SERVER3") << QByteArray("IP") << false << QByteArray();
-    QTest::newRow("key before any section") << QByteArray("IP=1\r\n[SERVER3]\r\n") << QByteArray("SERVER3") << QByteArray("IP") << false << QByteArray();
-    QTest::newRow("commented out") << s + ";IP=1\r\n" << QByteArray("SERVER3") << QByteArray("IP") << false << QByteArray();
-    QTest::newRow("prefix is not the key") << s + "IPX=1\r\nI=2\r\n" << QByteArray("SERVER3") << QByteArray("IP") << false << QByteArray();
-    QTest::newRow("line without equals") << s + "IP\r\n" << QByteArray("SERVER3") << QByteArray("IP") << false << QByteArray();
-    QTest::newRow("empty file") << QByteArray() << QByteArray("SERVER3") << QByteArray("IP") << false << QByteArray();
+    for (const auto& c : profilecases::kFind)
+        QTest::newRow(c.tag) << bytes(c.text) << bytes(c.section) << bytes(c.key) << c.found << bytes(c.value);
 }
 
 void TestProfileFile::findsValues()
@@ -127,44 +107,8 @@ void TestProfileFile::setsValues_data()
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<QByteArray>("after");
-
-    QTest::newRow("new file is CRLF") << QByteArray() << QByteArray("SERVER3") << QByteArray("SID") << QByteArray("")
-                                      << QByteArray("[SERVER3]\r\nSID=\r\n");
-    QTest::newRow("replace keeps every other line and the key's spelling")
-        << QByteArray("; third server\r\n[TRACE]\r\nMSG=NORMAL\r\n\r\n[server3]\r\n  ip = 1.1.1.1 \r\n; port below\r\nPORT=1521\r\n")
-        << QByteArray("SERVER3") << QByteArray("IP") << QByteArray("10.0.0.9")
-        << QByteArray("; third server\r\n[TRACE]\r\nMSG=NORMAL\r\n\r\n[server3]\r\nip=10.0.0.9\r\n; port below\r\nPORT=1521\r\n");
-    QTest::newRow("new key goes to the end of its section, before the blank line")
-        << QByteArray("[SERVER3]\r\nIP=1\r\n\r\n[TRACE]\r\nMSG=NORMAL\r\n")
-        << QByteArray("SERVER3") << QByteArray("PORT") << QByteArray("0")
-        << QByteArray("[SERVER3]\r\nIP=1\r\nPORT=0\r\n\r\n[TRACE]\r\nMSG=NORMAL\r\n");
-    QTest::newRow("new section appended")
-        << QByteArray("[SERVER3]\r\nIP=1\r\n") << QByteArray("TRACE") << QByteArray("MSG") << QByteArray("NORMAL")
-        << QByteArray("[SERVER3]\r\nIP=1\r\n[TRACE]\r\nMSG=NORMAL\r\n");
-    QTest::newRow("LF file stays LF")
-        << QByteArray("[SERVER3]\nIP=1\n") << QByteArray("TRACE") << QByteArray("MSG") << QByteArray("NORMAL")
-        << QByteArray("[SERVER3]\nIP=1\n[TRACE]\nMSG=NORMAL\n");
-    QTest::newRow("last line without ending, key added")
-        << QByteArray("[SERVER3]\r\nIP=1") << QByteArray("SERVER3") << QByteArray("PORT") << QByteArray("0")
-        << QByteArray("[SERVER3]\r\nIP=1\r\nPORT=0\r\n");
-    QTest::newRow("last line without ending, section added")
-        << QByteArray("[SERVER3]\r\nIP=1") << QByteArray("TRACE") << QByteArray("MSG") << QByteArray("X")
-        << QByteArray("[SERVER3]\r\nIP=1\r\n[TRACE]\r\nMSG=X\r\n");
-    QTest::newRow("last line without ending, replaced")
-        << QByteArray("[SERVER3]\r\nIP=1") << QByteArray("SERVER3") << QByteArray("IP") << QByteArray("2")
-        << QByteArray("[SERVER3]\r\nIP=2");
-    QTest::newRow("byte order mark kept")
-        << QByteArray("\xEF\xBB\xBF[SERVER3]\r\nIP=1\r\n") << QByteArray("SERVER3") << QByteArray("IP") << QByteArray("2")
-        << QByteArray("\xEF\xBB\xBF[SERVER3]\r\nIP=2\r\n");
-    QTest::newRow("only the first of duplicate sections is used")
-        << QByteArray("[S]\r\nA=1\r\n[T]\r\n[S]\r\nK=old\r\n") << QByteArray("S") << QByteArray("K") << QByteArray("new")
-        << QByteArray("[S]\r\nA=1\r\nK=new\r\n[T]\r\n[S]\r\nK=old\r\n");
-    // A statement text with line breaks must not break the file into lines
-    // that would read as keys or sections of their own.
-    QTest::newRow("line breaks in value flattened")
-        << QByteArray("[TRACE]\r\nMSG=DEBUG\r\n[SERVER3]\r\nIP=1.1.1.1\r\n") << QByteArray("TRACE") << QByteArray("RESULT1")
-        << QByteArray("UPDATE X\r\nSET A=1\n[SERVER3]\rIP=6.6.6.6")
-        << QByteArray("[TRACE]\r\nMSG=DEBUG\r\nRESULT1=UPDATE X SET A=1 [SERVER3] IP=6.6.6.6\r\n[SERVER3]\r\nIP=1.1.1.1\r\n");
+    for (const auto& c : profilecases::kSet)
+        QTest::newRow(c.tag) << bytes(c.before) << bytes(c.section) << bytes(c.key) << bytes(c.value) << bytes(c.after);
 }
 
 void TestProfileFile::setsValues()
@@ -185,11 +129,8 @@ void TestProfileFile::rejectsNamesThatCannotReadBack()
 {
     QVERIFY(m_dir.isValid());
     const std::string path = m_dir.filePath(QStringLiteral("names.ini")).toStdString();
-    QVERIFY(!profile::writeString(path, "S", "A=B", "v"));
-    QVERIFY(!profile::writeString(path, "S", ";K", "v"));
-    QVERIFY(!profile::writeString(path, "S", "", "v"));
-    QVERIFY(!profile::writeString(path, "S]X", "K", "v"));
-    QVERIFY(!profile::writeString(path, "S\r\nK", "K", "v"));
+    for (const auto& bad : profilecases::kBadNames)
+        QVERIFY(!profile::writeString(path, bad.section, bad.key, "v"));
     QVERIFY(!QFileInfo::exists(QString::fromStdString(path)));
 }
 

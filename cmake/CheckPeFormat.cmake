@@ -1,0 +1,37 @@
+# cmake -DFILES="path=KIND|..." -P CheckPeFormat.cmake
+# Fails unless each file is a Windows program of the kind named:
+# "PE32+ x86-64" or "PE32 i386".
+string(REPLACE "|" ";" FILES "${FILES}")
+foreach(entry IN LISTS FILES)
+  string(FIND "${entry}" "=" eq)
+  string(SUBSTRING "${entry}" 0 ${eq} file)
+  math(EXPR from "${eq} + 1")
+  string(SUBSTRING "${entry}" ${from} -1 want)
+  if(NOT EXISTS "${file}")
+    message(FATAL_ERROR "${file}: missing")
+  endif()
+  file(READ "${file}" dos LIMIT 64 HEX)
+  string(SUBSTRING "${dos}" 0 4 mz)
+  # e_lfanew, little-endian 32 bits at offset 0x3C
+  string(SUBSTRING "${dos}" 120 8 lfanew)
+  string(REGEX REPLACE "(..)(..)(..)(..)" "\\4\\3\\2\\1" lfanew "${lfanew}")
+  math(EXPR pe "0x${lfanew}")
+  file(READ "${file}" head OFFSET ${pe} LIMIT 26 HEX)
+  string(SUBSTRING "${head}" 0 8 signature)
+  string(SUBSTRING "${head}" 8 4 machine)    # COFF header: Machine
+  string(SUBSTRING "${head}" 48 4 magic)     # optional header: Magic
+  set(kinds "6486:0b02=PE32+ x86-64" "4c01:0b01=PE32 i386")
+  set(got "not a PE file")
+  if(mz STREQUAL "4d5a" AND signature STREQUAL "50450000")
+    set(got "PE machine ${machine} magic ${magic}")
+    foreach(k IN LISTS kinds)
+      if(k MATCHES "^${machine}:${magic}=(.*)$")
+        set(got "${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
+  endif()
+  if(NOT got STREQUAL want)
+    message(FATAL_ERROR "${file}: ${got}, expected ${want}")
+  endif()
+  message(STATUS "${file}: ${got}")
+endforeach()

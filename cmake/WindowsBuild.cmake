@@ -1,0 +1,74 @@
+# The Windows build of the Qt-free layer (windows/CMakeLists.txt), made as part
+# of this build with Debian's MinGW-w64:
+#  - build/windows:      64-bit, its test programs registered with this CTest
+#                        (names windows/..., label windows) and run under Wine;
+#  - build/windows-i686: 32-bit, compiled and linked only, as the 32-bit
+#                        console would be (32-bit programs cannot run here).
+# Both are configured with TALLYRA_FILE_VERSION of this build, so the version
+# resource and the ELF stamp carry the same version.
+if(WIN32)
+  return() # building on Windows itself: nothing to cross-build
+endif()
+include(ExternalProject)
+
+option(TALLYRA_WINDOWS_BUILD "Cross-build the Qt-free layer for Windows and test it under Wine" ON)
+find_program(TALLYRA_MINGW64_CXX x86_64-w64-mingw32-g++-posix)
+find_program(TALLYRA_MINGW32_CXX i686-w64-mingw32-g++-posix)
+
+set(windows_build "${CMAKE_BINARY_DIR}/windows")
+set(windows_i686_build "${CMAKE_BINARY_DIR}/windows-i686")
+
+if(NOT TALLYRA_WINDOWS_BUILD)
+  return()
+endif()
+
+if(NOT TALLYRA_MINGW64_CXX OR NOT TALLYRA_MINGW32_CXX)
+  # Not a reason to stop the Linux build, but no silent pass either.
+  message(WARNING "MinGW-w64 (-posix) not found: the Windows build is left out (scripts/install-deps.sh installs it)")
+  add_test(NAME windows/toolchain
+           COMMAND sh -c "echo 'MinGW-w64 not found: run scripts/install-deps.sh and configure again'; exit 1")
+  set_tests_properties(windows/toolchain PROPERTIES LABELS windows)
+  return()
+endif()
+
+foreach(width IN ITEMS x86_64 i686)
+  if(width STREQUAL "x86_64")
+    set(name tallyra_windows)
+    set(dir "${windows_build}")
+    set(run_tests ON)
+  else()
+    set(name tallyra_windows_i686)
+    set(dir "${windows_i686_build}")
+    set(run_tests OFF)
+  endif()
+  ExternalProject_Add(${name}
+    SOURCE_DIR "${PROJECT_SOURCE_DIR}/windows"
+    BINARY_DIR "${dir}"
+    CMAKE_ARGS
+      "-DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/mingw-w64-${width}.cmake"
+      -DCMAKE_BUILD_TYPE=Release
+      "-DTALLYRA_FILE_VERSION=${TALLYRA_FILE_VERSION}"
+      -DTALLYRA_WINDOWS_TESTS=${run_tests}
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND "")
+endforeach()
+
+# The Windows tests are defined in the Windows build's own test file; CTest
+# here reads it when it exists, so `ctest` in this folder lists and runs them.
+file(WRITE "${CMAKE_BINARY_DIR}/WindowsTests.cmake" "
+if(EXISTS \"${windows_build}/CTestTestfile.cmake\")
+  include(\"${windows_build}/CTestTestfile.cmake\")
+else()
+  add_test(windows/not_built \"${CMAKE_COMMAND}\" -E false)
+  set_tests_properties(windows/not_built PROPERTIES LABELS windows)
+endif()
+")
+set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY TEST_INCLUDE_FILES "${CMAKE_BINARY_DIR}/WindowsTests.cmake")
+
+# Both widths produced Windows programs of their kind: PE32+ for x86-64,
+# PE32 for i386.
+add_test(NAME windows/pe_format
+         COMMAND ${CMAKE_COMMAND}
+           "-DFILES=${windows_build}/registry_conformance.exe=PE32+ x86-64|${windows_i686_build}/registry_conformance.exe=PE32 i386"
+           -P "${PROJECT_SOURCE_DIR}/cmake/CheckPeFormat.cmake")
+set_tests_properties(windows/pe_format PROPERTIES LABELS windows)
