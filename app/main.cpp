@@ -4,6 +4,7 @@
 #include "support/QtTranslations.h"
 #include "support/SiteSettings.h"
 #include "support/VelUtils.h"
+#include "platform/Secrets.h"
 #include "platform/TerminationSignal.h"
 
 #include <QApplication>
@@ -49,6 +50,7 @@ void processCommandLine(QCoreApplication& app)
 
 int main(int argc, char* argv[])
 {
+    platform::disableCoreDumps(); // a core file would hold every secret of the site settings
     if (onlyAsksForInformation(argc, argv)) {
         QCoreApplication app(argc, argv);
         processCommandLine(app); // prints and exits

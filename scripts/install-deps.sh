@@ -15,6 +15,7 @@ PACKAGES=(
   xvfb xauth fonts-nanum
   procps iproute2
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 doctest-dev
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

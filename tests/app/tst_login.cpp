@@ -75,6 +75,13 @@ private slots:
         QTest::newRow("vendor inactive") << "CLOSED01" << "demo1234" << "관할센터에 문의해주십시오." << "";
         QTest::newRow("employee inactive") << "RETIRED01" << "demo1234" << "관리자에게 문의해주십시오." << "";
         QTest::newRow("quote breaks nothing") << "X' OR '1'='1" << "demo1234" << kOk << "EditPassword";
+        // Sent without them, the ID or password would match one that differs.
+        const QString refused = QStringLiteral("ID 또는 비밀번호에 사용할 수 없는 문자가 있습니다.");
+        QTest::newRow("NUL in the ID") << QStringLiteral("SEOUL01") + QChar(0) << "demo1234" << refused << "EditID";
+        QTest::newRow("NUL in the password") << "SEOUL01" << QStringLiteral("demo") + QChar(0) + QStringLiteral("1234")
+                                             << refused << "EditPassword";
+        QTest::newRow("escape in the password") << "SEOUL01" << "demo1234\x1b" << refused << "EditPassword";
+        QTest::newRow("line break: sent, no match") << "SEOUL01" << "demo\n1234" << kOk << "EditPassword";
     }
 
     void messagesInTheirOrder()

@@ -232,6 +232,17 @@ private slots:
         QTest::newRow("brand: Latin in any case") << 0 << 0 << 0 << "" << "house" << QStringList{"A0011", "A0012"};
         QTest::newRow("brand: Korean inside") << 0 << 1 << 0 << "" << "비빔" << QStringList{"A0013"};
         QTest::newRow("brand: a quote is literal") << 0 << 0 << 0 << "" << "O'Brien" << QStringList{};
+        // Control characters typed into a field are dropped, not sent: the list
+        // is the one of the text without them.
+        const QChar nul(0);
+        QTest::newRow("store: NUL inside") << 0 << 0 << 0 << QStringLiteral("강") + nul + QStringLiteral("남") << ""
+                                           << QStringList{"A0001", "A0003", "A0002"};
+        QTest::newRow("store: NUL before a quote") << 0 << 1 << 0 << QString(nul) + QStringLiteral("'") << ""
+                                                   << QStringList{};
+        QTest::newRow("brand: NUL, escape and delete")
+            << 0 << 0 << 0 << "" << QStringLiteral("ho") + nul + QStringLiteral("us\x1b\x7f" "e") << QStringList{"A0011", "A0012"};
+        QTest::newRow("store and brand: NUL in both") << 0 << 1 << 0 << QStringLiteral("신") + nul + QStringLiteral("촌")
+                                                      << QStringLiteral("비") + nul + QStringLiteral("빔") << QStringList{"A0013"};
     }
     void filters()
     {
@@ -330,6 +341,16 @@ private slots:
         QVERIFY(p.filterEvents);
         QCOMPARE(r.RecordListCount(), 0); // state 9 of that store: none
         quietly(p, [&] { r.OptionAuthState->setCurrentIndex(0); });
+
+        // A NUL typed into the store name or the brand reaches no statement.
+        r.EditStoreName->setText(QStringLiteral("종") + QChar(0) + QStringLiteral("로"));
+        r.EditBrandName->setText(QStringLiteral("Pi") + QChar(0) + QStringLiteral("zza"));
+        QTest::keyClick(r.EditStoreName, Qt::Key_Return);
+        QCOMPARE(r.OptionStoreName->count(), 1);
+        QCOMPARE(r.OptionStoreName->itemText(0), QStringLiteral("Pizza House 종로점"));
+        QTest::keyClick(r.OptionStoreName->view(), Qt::Key_Escape);
+        QTRY_VERIFY(!r.EditStoreName->isHidden());
+        quietly(p, [&] { r.EditBrandName->clear(); });
 
         // Blanks and Enter: the list runs without a store-name filter.
         r.EditStoreName->setText(QStringLiteral("  "));
