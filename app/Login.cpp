@@ -5,6 +5,7 @@
 #include "support/SecretText.h"
 #include "support/SqlText.h"
 #include "support/VelUtils.h"
+#include "support/WaitIndicator.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -34,10 +35,13 @@ void TfmTallyraAuthService::BtnLoginClick()
         EditPassword->setFocus();
         return;
     }
-    if (!CheckLogin()) {
-        return;
+    {
+        const TWaitIndicator wait(QStringLiteral("로그인하는 중입니다..."));
+        if (!CheckLogin()) {
+            return;
+        }
+        WriteLoginJournal();
     }
-    WriteLoginJournal();
     ShowRecordPanel();
     afterLogin();
     SetAutoClose(true);

@@ -1,5 +1,7 @@
+#include "app/Restart.h"
 #include "app/U_Main.h"
 #include "support/MessageBox.h"
+#include "support/QtTranslations.h"
 #include "support/SiteSettings.h"
 #include "support/VelUtils.h"
 #include "platform/Secrets.h"
@@ -56,6 +58,7 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
+    installQtTranslations(app);
     processCommandLine(app);
 
     QString error;
@@ -96,5 +99,7 @@ int main(int argc, char* argv[])
         });
     }
 #endif
-    return app.exec();
+    // An installer who accepted to start again after the session closed for
+    // good gets the console anew here, once the window has closed.
+    return Restart::afterMessageLoop(app.exec());
 }

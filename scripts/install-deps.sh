@@ -11,6 +11,7 @@ PACKAGES=(
   firebird3.0-server firebird3.0-utils firebird-dev
   libsodium-dev libmspack-dev gcab
   libsqlite3-dev
+  qt6-translations-l10n
   xvfb xauth fonts-nanum
   procps iproute2
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 doctest-dev

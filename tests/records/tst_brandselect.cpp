@@ -205,6 +205,21 @@ private slots:
         QCOMPARE(d.BrandCount(), 3);
     }
 
+    void lostConnectionIsLeftToTheWindow()
+    {
+        auto lost = ho->newSession(QStringLiteral("lost"));
+        TfmBrandSelect d(lost.get());
+        d.show();
+        QString error;
+        QVERIFY(sendHeadOfficeControl(ho->session()->database(), {QStringLiteral("drop-on=FROM ECM_BRAND EB")}, &error));
+        d.OptionFranchise->setText(QStringLiteral("한솥"));
+        d.BtnSearch->click();
+        sendHeadOfficeControl(ho->session()->database(), {QStringLiteral("clear")}, &error);
+        QVERIFY(d.isVisible());
+        QVERIFY2(TMessageBox::shownTexts().isEmpty(), qPrintable(TMessageBox::shownTexts().join('|')));
+        QCOMPARE(d.BrandCount(), -1);
+    }
+
     void divisionsInTheirOrder()
     {
         auto admin = ho->newSession(QStringLiteral("admin"));
