@@ -4,6 +4,7 @@
 #include "support/OraSession.h"
 #include "support/SqlText.h"
 #include "support/VelUtils.h"
+#include "update/LoginUpdateCheck.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -38,6 +39,7 @@ void TfmTallyraAuthService::BtnLoginClick()
     WriteLoginJournal();
     ShowRecordPanel();
     afterLogin();
+    CheckUpdateAtLogin(*AutoUpgrader, *ServerConfig, ServerSession, this);
     SetAutoClose(true);
 }
 

@@ -17,6 +17,7 @@
 #include "support/MessageBox.h"
 #include "support/U_IniInfo.h"
 #include "support/VelUtils.h"
+#include "update/AutoUpgrader.h"
 
 #include <QCloseEvent>
 #include <exception>
@@ -118,6 +119,8 @@ TfmTallyraAuthService::TfmTallyraAuthService(QWidget* parent)
     AutoSleep->setSleepInterval(60000);
     connect(AutoSleep, &TAwayTimer::Sleep, this, &TfmTallyraAuthService::AutoSleepSleep);
     connect(AutoSleep, &TAwayTimer::ActiveTimer, this, &TfmTallyraAuthService::AutoSleepActiveTimer);
+
+    AutoUpgrader = CreateConsoleUpgrader(this);
 
     Skins::applyMain(this);
     fitClientTo(PanelLogin);

@@ -10,6 +10,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TacAutoUpgrader;
 class TAwayTimer;
 class TKXServerConfig;
 class TKXRegEdit;
@@ -148,6 +149,7 @@ public:
     TLocalDbEnvironment* LocalDbEnvironment = nullptr;
     TKXRegEdit* AuthReg = nullptr;
     TRecordsController* Records = nullptr;
+    TacAutoUpgrader* AutoUpgrader = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
