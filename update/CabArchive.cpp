@@ -22,19 +22,26 @@ struct DecompressorDeleter
 };
 
 // Names are UTF-8 when the archive says so, otherwise in the code page of the
-// Korean Windows that made them.
+// Korean Windows that made them. There the byte 0x5C is the path separator
+// (shown as a won sign, as Qt's converter also reads it), and it never occurs
+// inside a two-byte character, so the name is split at it before decoding.
 QString entryName(const mscabd_file& file)
 {
     const QByteArray raw(file.filename);
     if (file.attribs & MSCAB_ATTRIB_UTF_NAME)
         return QString::fromUtf8(raw);
-    QStringDecoder cp949("CP949");
-    if (cp949.isValid()) {
-        const QString name = cp949.decode(raw);
-        if (!cp949.hasError())
-            return name;
+    bool ascii = true;
+    for (char c : raw)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii)
+        return QString::fromLatin1(raw);
+    QStringList parts;
+    for (const QByteArray& part : raw.split('\\')) {
+        QStringDecoder cp949("CP949");
+        const QString decoded = cp949.isValid() ? cp949.decode(part) : QString();
+        parts << (cp949.isValid() && !cp949.hasError() ? decoded : QString::fromLatin1(part));
     }
-    return QString::fromLatin1(raw);
+    return parts.join(QLatin1Char('\\'));
 }
 
 QDateTime entryTime(const mscabd_file& file)

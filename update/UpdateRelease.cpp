@@ -58,7 +58,9 @@ Offer evaluate(const QByteArray& signedInfo, const QByteArray& publicKey, const 
 
 QString installName(const QString& url)
 {
-    const QString name = QUrl(url).fileName(QUrl::FullyDecoded);
+    // The last segment as sent, then decoded: an encoded "/" or "\\" stays inside the name.
+    const QString path = QUrl(url).path(QUrl::FullyEncoded);
+    const QString name = QUrl::fromPercentEncoding(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).toLatin1());
     QStringList parts;
     if (!TCabArchive::entryPath(name, parts) || parts.size() != 1
         || name.compare(QLatin1String(Folders::WorkFolderName), Qt::CaseInsensitive) == 0)
