@@ -10,10 +10,11 @@ state="$root/.run"
 export TALLYRA_BUILD_DIR="$build"
 
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh" TallyraAuth tallyra-headoffice tallyra-ho-client
-
 mkdir -p "$state"
 chmod 700 "$state"
+# The demo's release key comes first: the console is built with its public half.
+bash "$root/scripts/demo-release.sh" key "$state"
+bash "$root/scripts/build.sh" TallyraAuth tallyra-headoffice tallyra-ho-client tallyra-release
 
 cleanup() {
   bash "$root/scripts/headoffice.sh" stop "$state/headoffice" >/dev/null 2>&1 || true
@@ -21,14 +22,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The console runs from a folder of its own, which its self-update replaces.
+console="$build/demo-console"
+bash "$root/scripts/demo-release.sh" console "$console"
+
 # Local POS database server and the demo POS database in the console's folder.
 bash "$root/scripts/firebird.sh" start
 bash "$root/scripts/firebird.sh" ensure-alias-include
-mkdir -p "$build/Data"
-bash "$root/scripts/firebird.sh" create-pos-db "$build/Data/TYRA_SVR.FDB" SERVICE
+mkdir -p "$console/Data"
+bash "$root/scripts/firebird.sh" create-pos-db "$console/Data/TYRA_SVR.FDB" SERVICE
 
-# Head office: the stand-in binds the demo slots to this computer's name.
-bash "$root/scripts/headoffice.sh" start "$state/headoffice"
+# Head office: the stand-in binds the demo slots to this computer's name; its
+# web root is also the update server on port 3030, offering a signed next release.
+HO_UPDATE_PORT=3030 bash "$root/scripts/headoffice.sh" start "$state/headoffice"
+bash "$root/scripts/demo-release.sh" publish "$state"
 
 # The console's site settings, generated for the demo; readable by the owner only.
 conf="$state/headoffice/headoffice.conf"
@@ -62,8 +69,8 @@ export TALLYRA_SITE_SETTINGS="$site"
 
 echo "demo installer: SEOUL01 / demo1234 (others in headoffice/README.md)"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  "$build/TallyraAuth" "$@"
+  "$console/TallyraAuth" "$@"
 else
   echo "no display: running the console under Xvfb"
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$build/TallyraAuth" "$@"
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$console/TallyraAuth" "$@"
 fi

@@ -1,5 +1,6 @@
 #include "update/UpdateTransfer.h"
 
+#include "update/ChunkPipe.h"
 #include "update/ReleaseSignature.h"
 
 #include <QEventLoop>
@@ -11,7 +12,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <vector>
 
 namespace UpdateTransfer {
 
@@ -148,8 +148,13 @@ Download downloadFile(QNetworkAccessManager& client, const QUrl& url, const QStr
         return d;
     }
 
+    // Writing and hashing run beside the transfer, each on a thread of its own.
     ReleaseSignature::FileHash hash;
-    std::vector<char> buffer(ReadChunk);
+    TChunkPipe writer([&file](const QByteArray& chunk) { return file.write(chunk) == chunk.size(); });
+    TChunkPipe hasher([&hash](const QByteArray& chunk) {
+        hash.add(chunk.constData(), chunk.size());
+        return true;
+    });
     QPointer<QNetworkReply> reply = client.get(freshRequest(url));
     enum { Running, Stalled, Refused, Long, Unwritable, Stopped } stop = Running;
     int refusedStatus = 0;
@@ -164,16 +169,16 @@ Download downloadFile(QNetworkAccessManager& client, const QUrl& url, const QStr
             reply->abort();
     };
     const auto drain = [&] {
-        while (stop == Running) {
-            const qint64 n = reply->read(buffer.data(), qint64(buffer.size()));
-            if (n <= 0)
+        while (stop == Running && reply->bytesAvailable() > 0) {
+            const QByteArray chunk = reply->read(ReadChunk);
+            if (chunk.isEmpty())
                 break;
-            if (d.received + n > maxBytes)
+            if (d.received + chunk.size() > maxBytes)
                 return abortWith(Long);
-            if (file.write(buffer.data(), n) != n)
+            if (!writer.push(chunk))
                 return abortWith(Unwritable);
-            hash.add(buffer.data(), n);
-            d.received += n;
+            hasher.push(chunk);
+            d.received += chunk.size();
         }
         if (progress)
             progress(d.received);
@@ -202,10 +207,12 @@ Download downloadFile(QNetworkAccessManager& client, const QUrl& url, const QStr
     if (reply && stop == Running && reply->error() == QNetworkReply::NoError)
         drain();
 
+    const bool written = writer.finish() && file.flush();
+    hasher.finish();
     const int status = reply ? httpStatus(*reply) : 0;
     if (stop == Stopped || cancel.load()) {
         d.outcome = Download::Cancelled;
-    } else if (stop == Unwritable || !file.flush()) {
+    } else if (stop == Unwritable || !written) {
         d.outcome = Download::WriteFailed;
         d.error = file.errorString();
     } else if (stop == Long) {
