@@ -64,7 +64,8 @@ publish)
   echo "building the demo's next release $next in $next_build"
   cmake -S "$root" -B "$next_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYRA_FILE_VERSION="$next" \
     -DTALLYRA_RELEASE_PUBLIC_KEY_FILE="$keys/public" >/dev/null
-  cmake --build "$next_build" --target TallyraAuth -j"$(nproc)" >/dev/null
+  cmake --build "$next_build" --target TallyraAuth -j"$(nproc)" >"$next_build.log" 2>&1 \
+    || { tail -n 30 "$next_build.log" >&2; die "the next release does not build (see $next_build.log)"; }
 
   # A package of release documents, to be unpacked into the console's folder.
   work="$(mktemp -d)"
@@ -81,7 +82,7 @@ publish)
 
   # Head office: the new version may log in, and its release note is the newest.
   client="$build/headoffice/client/tallyra-ho-client"
-  sql() { "$client" --config "$conf" "$1" >/dev/null; }
+  sql() { "$client" --config "$conf" "$1" >/dev/null 2>&1; }
   count() { "$client" --config "$conf" "$1" | sed -n 2p; }
   if [ "$(count "SELECT COUNT(*) AS N FROM EDM_LOGIN_MANAGER WHERE LOGIN_TYPE=9 AND APP_VERSION='$next'")" = 0 ]; then
     sql "INSERT INTO EDM_LOGIN_MANAGER (LOGIN_TYPE, APP_VERSION, LOGIN_ALLOW) VALUES (9, '$next', 'Y')"

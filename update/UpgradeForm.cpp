@@ -38,15 +38,15 @@ QProgressBar* gauge(QWidget* parent, const char* name, int y)
 }
 
 // A caption and its right-aligned value label.
-QLabel* valueRow(QWidget* parent, const QString& caption, const char* name, int x, int y)
+QLabel* valueRow(QWidget* parent, const QString& caption, const char* name, int x, int y, int valueWidth)
 {
     auto* c = new QLabel(caption, parent);
-    c->setGeometry(x, y, 64, 20);
+    c->setGeometry(x, y, 58, 20);
     auto* v = new QLabel(QStringLiteral("0"), parent);
     v->setObjectName(QLatin1String(name));
     v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     v->setFrameShape(QFrame::StyledPanel);
-    v->setGeometry(x + 66, y, 78, 20);
+    v->setGeometry(x + 60, y, valueWidth, 20);
     return v;
 }
 
@@ -122,11 +122,11 @@ void TfmUpgrade::buildParts()
     PrograssPage->setObjectName(QStringLiteral("PrograssPage"));
     PrograssPage->resize(PageWidth, PageHeight);
     MemoFile = memo(PrograssPage, "MemoFile");
-    MemoFile->setGeometry(10, 8, PageWidth - 20, 150);
-    Gauge = gauge(PrograssPage, "Gauge", 166);
-    TotalGauge = gauge(PrograssPage, "TotalGauge", 192);
-    ElapsedLabel = valueRow(PrograssPage, QStringLiteral("경과시간"), "ElapsedLabel", 10, 226);
-    EstimatedLabel = valueRow(PrograssPage, QStringLiteral("남은시간"), "EstimatedLabel", 158, 226);
-    TransferRateLabel = valueRow(PrograssPage, QStringLiteral("전  송  률"), "TransferRateLabel", 306, 226);
+    MemoFile->setGeometry(10, 8, PageWidth - 20, 172);
+    Gauge = gauge(PrograssPage, "Gauge", 190);
+    TotalGauge = gauge(PrograssPage, "TotalGauge", 218);
+    ElapsedLabel = valueRow(PrograssPage, QStringLiteral("경과시간"), "ElapsedLabel", 10, 254, 70);
+    EstimatedLabel = valueRow(PrograssPage, QStringLiteral("남은시간"), "EstimatedLabel", 150, 254, 70);
+    TransferRateLabel = valueRow(PrograssPage, QStringLiteral("전  송  률"), "TransferRateLabel", 290, 254, PageWidth - 290 - 60 - 10);
     PrograssPage->hide();
 }

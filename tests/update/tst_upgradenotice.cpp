@@ -94,6 +94,8 @@ private slots:
         QVERIFY(notice->ShowPage->isVisible());
         QVERIFY(!notice->PrograssPage->isVisible());
         QCOMPARE(notice->MemoInfo->toPlainText(), kDefaultNote); // no session: the default note
+        if (qEnvironmentVariableIsSet("TALLYRA_SHOTS"))
+            notice->grab().save(qEnvironmentVariable("TALLYRA_SHOTS") + "/notice-page.png");
         QVERIFY(bool(m_up->OnFileDone) && bool(m_up->OnFileStart) && bool(m_up->OnProgress));
         delete notice;
         QVERIFY(!m_up->OnFileDone && !m_up->OnFileStart && !m_up->OnProgress);
