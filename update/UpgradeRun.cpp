@@ -79,6 +79,7 @@ TUpgradeRun::Result TUpgradeRun::discard(Result result)
     const UpdateRelease::Folders folders(m_settings.installFolder);
     platform::removeTree(folders.incoming().toStdString());
     platform::removeTree(folders.stage().toStdString());
+    QDir().rmdir(folders.work()); // only when nothing else is left there
     return result;
 }
 

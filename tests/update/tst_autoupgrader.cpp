@@ -282,8 +282,7 @@ private slots:
         QCOMPARE(TMessageBox::shownTexts(), messages);
         QCOMPARE(treeOf(m_dir->path()), kOld);
         QVERIFY(m_restarts.isEmpty());
-        QVERIFY(!QFileInfo::exists(m_dir->filePath("TallyraAuth.update/journal.txt")));
-        QVERIFY(!QFileInfo::exists(m_dir->filePath("TallyraAuth.update/stage")));
+        QVERIFY(!QFileInfo::exists(m_dir->filePath("TallyraAuth.update"))); // nothing of it is kept
         if (how == "missing-go-on")
             QCOMPARE(m_server->requestCount("/tallyra/notes.txt"), 1); // the next file was still fetched
         if (how == "missing-stop")
