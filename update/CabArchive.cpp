@@ -5,10 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <mspack.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -49,6 +52,17 @@ QDateTime entryTime(const mscabd_file& file)
     const QDate date(file.date_y, file.date_m, file.date_d);
     const QTime time(file.time_h, file.time_m, file.time_s);
     return QDateTime(date, time, Qt::LocalTime);
+}
+
+// Dates the file without opening it.
+void setModified(const QString& path, const QDateTime& stamp)
+{
+    if (!stamp.isValid())
+        return;
+    using namespace std::chrono;
+    const auto when = file_clock::from_sys(sys_seconds(seconds(stamp.toSecsSinceEpoch())));
+    std::error_code ec;
+    std::filesystem::last_write_time(std::filesystem::path(path.toStdU16String()), when, ec);
 }
 
 QString mspackError(int code)
@@ -134,28 +148,29 @@ bool TCabArchive::ExtractAll()
     if (!target.exists() && !QDir().mkpath(m_target))
         return fail(QStringLiteral("the folder %1 cannot be created").arg(m_target));
     const QString root = QFileInfo(m_target).canonicalFilePath() + QLatin1Char('/');
+    QSet<QString> folders; // made and checked already
     for (const Entry& e : entries) {
         const QString out = target.filePath(e.relative);
         const QString folder = QFileInfo(out).path();
-        // A linked folder inside the target could lead outside it.
-        if (!QDir().mkpath(folder) || !(QFileInfo(folder).canonicalFilePath() + QLatin1Char('/')).startsWith(root))
-            return fail(QStringLiteral("the folder %1 cannot be created").arg(folder));
+        if (!folders.contains(folder)) {
+            // A linked folder inside the target could lead outside it.
+            if (!QDir().mkpath(folder)
+                || !(QFileInfo(folder).canonicalFilePath() + QLatin1Char('/')).startsWith(root))
+                return fail(QStringLiteral("the folder %1 cannot be created").arg(folder));
+            folders.insert(folder);
+        }
         // A link in the way would send the data elsewhere: the entry replaces it.
-        if (QFileInfo(out).isSymLink() || QFileInfo(out).isFile())
+        const QFileInfo existing(out);
+        if (existing.isSymLink() || existing.exists())
             QFile::remove(out);
         const QByteArray outPath = QFile::encodeName(out);
         const int rc = cabd->extract(cabd.get(), e.file, outPath.constData());
         if (rc != MSPACK_ERR_OK)
             return fail(QStringLiteral("%1: %2 %3").arg(m_archive, e.relative, mspackError(rc)));
-        QFile written(out);
-        if (written.open(QIODevice::ReadWrite)) {
-            const QDateTime stamp = entryTime(*e.file);
-            if (stamp.isValid())
-                written.setFileTime(stamp, QFileDevice::FileModificationTime);
-            if (e.file->attribs & MSCAB_ATTRIB_EXEC)
-                written.setPermissions(written.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup
-                                       | QFileDevice::ExeOther);
-        }
+        setModified(out, entryTime(*e.file));
+        if (e.file->attribs & MSCAB_ATTRIB_EXEC)
+            QFile::setPermissions(out, QFile::permissions(out) | QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                                           | QFileDevice::ExeOther);
         m_extracted << e.relative;
     }
     return true;
