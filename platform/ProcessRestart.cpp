@@ -1,6 +1,7 @@
 #include "platform/ProcessRestart.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #ifdef _WIN32
 #  ifndef NOMINMAX
@@ -17,14 +18,9 @@ namespace platform {
 
 namespace {
 
-std::wstring widen(const std::string& s)
+std::wstring widen(const std::string& utf8)
 {
-    if (s.empty())
-        return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-    std::wstring w(size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
-    return w;
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())).wstring();
 }
 
 // Quotes one argument the way the C runtime's command-line parser reads it back.

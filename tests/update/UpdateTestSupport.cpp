@@ -1,8 +1,10 @@
 #include "UpdateTestSupport.h"
 
 #include "HttpTestServer.h"
+#include "update/AutoUpgrader.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -82,6 +84,37 @@ QByteArray renameCabEntry(QByteArray cab, const QByteArray& from, const QByteArr
         return QByteArray();
     cab.replace(at, to.size(), to);
     return cab;
+}
+
+Tree treeOf(const QString& dir)
+{
+    Tree tree;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = QDir(dir).relativeFilePath(path);
+        if (!rel.startsWith(QLatin1String("TallyraAuth.update/")))
+            tree.insert(rel, readFile(path));
+    }
+    return tree;
+}
+
+QDateTime localTime(int year, int month, int day, int hour, int minute, int second)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::LocalTime);
+}
+
+std::unique_ptr<TacAutoUpgrader> consoleUpgrader(const QString& dir, QStringList* restarts)
+{
+    auto up = std::make_unique<TacAutoUpgrader>();
+    up->setInstallFolder(dir);
+    up->setExecutablePath(QDir(dir).filePath(QStringLiteral("TallyraAuth")));
+    up->setVersionControl(TacAutoUpgrader::byNumber);
+    up->setVersionNumber(QStringLiteral("24"));
+    up->setShowMessages(TacAutoUpgrader::mConnLost | TacAutoUpgrader::mLostFile);
+    up->setTrustedKey(makerKey().publicKey);
+    up->setRestarter([restarts](const QString& program, const QStringList&) { *restarts << program; });
+    return up;
 }
 
 QByteArray readFile(const QString& path)

@@ -13,7 +13,10 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <memory>
+
 class HttpTestServer;
+class TacAutoUpgrader;
 
 namespace updatetest {
 
@@ -51,6 +54,19 @@ QByteArray makeCab(const QList<CabEntry>& entries);
 // Replaces the first occurrence of `from` in a CAB's bytes by `to` (same
 // length): entry names are stored as plain bytes outside the data blocks.
 QByteArray renameCabEntry(QByteArray cab, const QByteArray& from, const QByteArray& to);
+
+// Every file below `dir` (relative path with '/', bytes), the update's own
+// work folder left out.
+using Tree = QMap<QString, QByteArray>;
+Tree treeOf(const QString& dir);
+
+// A local date and time, as file dates and CAB entries hold them.
+QDateTime localTime(int year, int month, int day, int hour, int minute, int second);
+
+// The upgrader of a console of release 24 living in `dir` (executable
+// TallyraAuth), trusting the maker's key, with both messages on; its restart
+// requests are recorded in `restarts` instead.
+std::unique_ptr<TacAutoUpgrader> consoleUpgrader(const QString& dir, QStringList* restarts);
 
 // Reads a whole file; null when it cannot be read.
 QByteArray readFile(const QString& path);

@@ -9,7 +9,6 @@
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -24,27 +23,7 @@ using namespace updatetest;
 
 namespace {
 
-using Tree = QMap<QString, QByteArray>;
-
 const Tree kOld{{"TallyraAuth", "old console"}, {"readme.txt", "old readme"}, {"Data/TYRA_SVR.FDB", "pos data"}};
-
-QDateTime at(int y, int mo, int d, int h, int mi, int s)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::LocalTime);
-}
-
-Tree treeOf(const QString& dir)
-{
-    Tree tree;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString rel = QDir(dir).relativeFilePath(path);
-        if (!rel.startsWith(QLatin1String("TallyraAuth.update/")))
-            tree.insert(rel, readFile(path));
-    }
-    return tree;
-}
 
 // Receives what the upgrader hands to the system's browser.
 class BrowserStub : public QObject
@@ -65,8 +44,8 @@ class TestAutoUpgrader : public QObject
 private slots:
     void initTestCase()
     {
-        m_package = makeCab({{"readme.txt", "new readme", at(2023, 6, 20, 18, 0, 2)},
-                             {"Forms/store/main.xml", "<form/>", at(2022, 1, 2, 3, 4, 6)}});
+        m_package = makeCab({{"readme.txt", "new readme", localTime(2023, 6, 20, 18, 0, 2)},
+                             {"Forms/store/main.xml", "<form/>", localTime(2022, 1, 2, 3, 4, 6)}});
         QVERIFY(!m_package.isEmpty());
         // Large enough to give several progress events.
         m_console = QByteArray(3 * 1024 * 1024, 'n');
@@ -84,13 +63,7 @@ private slots:
                                                                    | QFileDevice::ExeOwner);
         m_server = std::make_unique<HttpTestServer>();
         m_restarts.clear();
-        m_up = std::make_unique<TacAutoUpgrader>();
-        m_up->setInstallFolder(m_dir->path());
-        m_up->setExecutablePath(m_dir->filePath("TallyraAuth"));
-        m_up->setVersionControl(TacAutoUpgrader::byNumber);
-        m_up->setVersionNumber(QStringLiteral("24"));
-        m_up->setShowMessages(TacAutoUpgrader::mConnLost | TacAutoUpgrader::mLostFile);
-        m_up->setTrustedKey(makerKey().publicKey);
+        m_up = consoleUpgrader(m_dir->path(), &m_restarts);
         m_up->setCheckTimeout(2000);
         m_up->setStallTimeout(1000);
         m_up->setRestarter([this](const QString& program, const QStringList&) { m_restarts << program; });
@@ -201,7 +174,7 @@ private slots:
         const Tree expected{{"TallyraAuth", m_console}, {"readme.txt", "new readme"}, {"notes.txt", "notes"},
                             {"Forms/store/main.xml", "<form/>"}, {"Data/TYRA_SVR.FDB", "pos data"}};
         QCOMPARE(treeOf(m_dir->path()), expected);
-        QCOMPARE(QFileInfo(m_dir->filePath("Forms/store/main.xml")).lastModified(), at(2022, 1, 2, 3, 4, 6));
+        QCOMPARE(QFileInfo(m_dir->filePath("Forms/store/main.xml")).lastModified(), localTime(2022, 1, 2, 3, 4, 6));
         QVERIFY(QFileInfo(m_dir->filePath("TallyraAuth")).isExecutable());
         QCOMPARE(m_restarts, QStringList{m_dir->filePath("TallyraAuth")});
 
@@ -250,7 +223,7 @@ private slots:
         QFETCH(int, result);
         QList<ReleaseFile> files = release();
         if (how == "escaping-cab") {
-            files[1].bytes = renameCabEntry(makeCab({{"aa/evil.txt", "evil", at(2023, 1, 1, 0, 0, 0)}}),
+            files[1].bytes = renameCabEntry(makeCab({{"aa/evil.txt", "evil", localTime(2023, 1, 1, 0, 0, 0)}}),
                                             QByteArray("aa\\evil.txt"), QByteArray("..\\evil.txt"));
         }
         const QString info = serveRelease(*m_server, "/tallyra", "25", files);

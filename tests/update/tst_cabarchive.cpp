@@ -9,13 +9,6 @@
 
 using namespace updatetest;
 
-namespace {
-QDateTime at(int y, int mo, int d, int h, int mi, int s)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::LocalTime);
-}
-} // namespace
-
 class TestCabArchive : public QObject
 {
     Q_OBJECT
@@ -24,9 +17,9 @@ private slots:
     void unpacksTheTreeWithItsDates()
     {
         const QByteArray big(300000, 'z');
-        const QByteArray cab = makeCab({{"readme.txt", "new readme", at(2023, 6, 20, 18, 0, 2)},
-                                        {"Data/forms/store.xml", "<store/>", at(2022, 1, 2, 3, 4, 6)},
-                                        {"Data/big.bin", big, at(2021, 12, 31, 23, 59, 58)}});
+        const QByteArray cab = makeCab({{"readme.txt", "new readme", localTime(2023, 6, 20, 18, 0, 2)},
+                                        {"Data/forms/store.xml", "<store/>", localTime(2022, 1, 2, 3, 4, 6)},
+                                        {"Data/big.bin", big, localTime(2021, 12, 31, 23, 59, 58)}});
         QVERIFY(!cab.isEmpty());
         QTemporaryDir dir;
         QVERIFY(writeFile(dir.filePath("pkg.cab"), cab));
@@ -40,9 +33,9 @@ private slots:
         QCOMPARE(readFile(dir.filePath("target/readme.txt")), QByteArray("new readme"));
         QCOMPARE(readFile(dir.filePath("target/Data/forms/store.xml")), QByteArray("<store/>"));
         QCOMPARE(readFile(dir.filePath("target/Data/big.bin")), big);
-        QCOMPARE(QFileInfo(dir.filePath("target/readme.txt")).lastModified(), at(2023, 6, 20, 18, 0, 2));
-        QCOMPARE(QFileInfo(dir.filePath("target/Data/forms/store.xml")).lastModified(), at(2022, 1, 2, 3, 4, 6));
-        QCOMPARE(QFileInfo(dir.filePath("target/Data/big.bin")).lastModified(), at(2021, 12, 31, 23, 59, 58));
+        QCOMPARE(QFileInfo(dir.filePath("target/readme.txt")).lastModified(), localTime(2023, 6, 20, 18, 0, 2));
+        QCOMPARE(QFileInfo(dir.filePath("target/Data/forms/store.xml")).lastModified(), localTime(2022, 1, 2, 3, 4, 6));
+        QCOMPARE(QFileInfo(dir.filePath("target/Data/big.bin")).lastModified(), localTime(2021, 12, 31, 23, 59, 58));
         QCOMPARE(archive.extractedFiles().size(), 3);
     }
 
@@ -64,7 +57,7 @@ private slots:
     void pathsLeavingTheFolderRefuseThePackage()
     {
         QFETCH(QByteArray, name);
-        const QDateTime when = at(2023, 1, 1, 0, 0, 0);
+        const QDateTime when = localTime(2023, 1, 1, 0, 0, 0);
         // The harmless entry comes first: it must not be unpacked either.
         QByteArray cab = makeCab({{"first.txt", "harmless", when}, {"aa/evil.txt", "evil", when}});
         QVERIFY(!cab.isEmpty());
@@ -87,7 +80,7 @@ private slots:
     // Names made on Korean Windows: code page 949, where 0x5C separates folders.
     void koreanNamesKeepTheirFolders()
     {
-        QByteArray cab = makeCab({{"aa/evil.txt", "contents", at(2023, 1, 1, 0, 0, 0)}});
+        QByteArray cab = makeCab({{"aa/evil.txt", "contents", localTime(2023, 1, 1, 0, 0, 0)}});
         cab = renameCabEntry(cab, QByteArray("aa\\evil.txt"), QByteArray("\xC7\xD1\\\xB1\xDB.txt\0\0\0", 11));
         QVERIFY(!cab.isEmpty());
         QTemporaryDir dir;
@@ -104,7 +97,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("not a cab") << QByteArray("MZ this is an executable");
         QTest::newRow("empty") << QByteArray();
-        const QByteArray cab = makeCab({{"a.bin", QByteArray(100000, 'a'), at(2023, 1, 1, 0, 0, 0)}});
+        const QByteArray cab = makeCab({{"a.bin", QByteArray(100000, 'a'), localTime(2023, 1, 1, 0, 0, 0)}});
         QTest::newRow("truncated") << cab.left(cab.size() / 2);
     }
 

@@ -4,7 +4,6 @@
 #include "platform/ReleaseSwitch.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,25 +14,9 @@ using namespace updatetest;
 
 namespace {
 
-using Tree = QMap<QString, QByteArray>;
-
 const Tree kOld{{"TallyraAuth", "old console"}, {"readme.txt", "old readme"}, {"Data/TYRA_SVR.FDB", "pos data"}};
 const Tree kNew{{"TallyraAuth", "new console"}, {"readme.txt", "new readme"}, {"Forms/store/main.xml", "<form/>"},
                 {"Forms/list.xml", "<list/>"}};
-
-// Every file below `dir` except the update's own folder.
-Tree treeOf(const QString& dir)
-{
-    Tree tree;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString rel = QDir(dir).relativeFilePath(path);
-        if (!rel.startsWith(QLatin1String("TallyraAuth.update/")))
-            tree.insert(rel, readFile(path));
-    }
-    return tree;
-}
 
 Tree merged(Tree base, const Tree& over)
 {

@@ -43,14 +43,7 @@ private slots:
         TMessageBox::setAutoAnswer(true);
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(writeFile(m_dir->filePath("TallyraAuth"), "old console"));
-        m_up = std::make_unique<TacAutoUpgrader>();
-        m_up->setInstallFolder(m_dir->path());
-        m_up->setExecutablePath(m_dir->filePath("TallyraAuth"));
-        m_up->setVersionControl(TacAutoUpgrader::byNumber);
-        m_up->setVersionNumber(QStringLiteral("24"));
-        m_up->setShowMessages(TacAutoUpgrader::mConnLost | TacAutoUpgrader::mLostFile);
-        m_up->setTrustedKey(makerKey().publicKey);
-        m_up->setRestarter([this](const QString& program, const QStringList&) { m_restarts << program; });
+        m_up = consoleUpgrader(m_dir->path(), &m_restarts);
         m_restarts.clear();
     }
 
