@@ -183,6 +183,8 @@ bool TfmUpgrade::FormCloseQuery()
 void TfmUpgrade::FormClose()
 {
     m_closed = true;
+    if (!m_upgrader)
+        return;
     m_upgrader->OnFileDone = nullptr;
     m_upgrader->OnFileStart = nullptr;
     m_upgrader->OnProgress = nullptr;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "update/AutoUpgrader.h"
+
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -10,7 +13,6 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
-class TacAutoUpgrader;
 class TCabArchive;
 class TOraQuery;
 class TOraSession;
@@ -82,7 +84,7 @@ private:
     void buildParts();
     void showPage(QWidget* page);
 
-    TacAutoUpgrader* m_upgrader;
+    QPointer<TacAutoUpgrader> m_upgrader; // the main window's; may go first at teardown
     bool m_updateStarted = false;
     bool m_shown = false;
     bool m_closed = false;
