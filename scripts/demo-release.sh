@@ -65,7 +65,7 @@ publish)
   cmake -S "$root" -B "$next_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYRA_FILE_VERSION="$next" \
     -DTALLYRA_RELEASE_PUBLIC_KEY_FILE="$keys/public" >/dev/null
   cmake --build "$next_build" --target TallyraAuth -j"$(nproc)" >"$next_build/build.log" 2>&1 \
-    || { tail -n 30 "$next_build/build.log" >&2; die "the next release does not build (see $next_build.log)"; }
+    || { tail -n 30 "$next_build/build.log" >&2; die "the next release does not build (see $next_build/build.log)"; }
 
   # A package of release documents, to be unpacked into the console's folder.
   work="$(mktemp -d)"
