@@ -6,6 +6,7 @@
 #include "support/SqlText.h"
 #include "support/VelUtils.h"
 #include "support/WaitIndicator.h"
+#include "update/LoginUpdateCheck.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -44,6 +45,7 @@ void TfmTallyraAuthService::BtnLoginClick()
     }
     ShowRecordPanel();
     afterLogin();
+    CheckUpdateAtLogin(*AutoUpgrader, *ServerConfig, ServerSession, this);
     SetAutoClose(true);
 }
 

@@ -20,6 +20,7 @@
 #include "support/U_IniInfo.h"
 #include "support/VelUtils.h"
 #include "support/WaitIndicator.h"
+#include "update/AutoUpgrader.h"
 
 #include <QCloseEvent>
 #include <exception>
@@ -151,6 +152,8 @@ TfmTallyraAuthService::TfmTallyraAuthService(QWidget* parent)
     AutoSleep->setSleepInterval(60000);
     connect(AutoSleep, &TAwayTimer::Sleep, this, &TfmTallyraAuthService::AutoSleepSleep);
     connect(AutoSleep, &TAwayTimer::ActiveTimer, this, &TfmTallyraAuthService::AutoSleepActiveTimer);
+
+    AutoUpgrader = CreateConsoleUpgrader(this);
 
     Skins::applyMain(this);
     fitClientTo(PanelLogin);

@@ -10,6 +10,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TacAutoUpgrader;
 class TAwayTimer;
 class TKXServerConfig;
 class TKXRegEdit;
@@ -181,6 +182,7 @@ public:
     TKXRegEdit* AuthReg = nullptr;
     TRecordsController* Records = nullptr;
     TCommandsController* Commands = nullptr;
+    TacAutoUpgrader* AutoUpgrader = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

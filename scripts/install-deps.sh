@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libqt6sql6-ibase libqt6sql6-sqlite
   firebird3.0-server firebird3.0-utils firebird-dev
-  libsodium-dev libmspack-dev gcab
+  libsodium-dev libmspack-dev gcab cabextract curl
   libsqlite3-dev
   qt6-translations-l10n
   xvfb xauth fonts-nanum
