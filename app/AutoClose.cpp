@@ -43,6 +43,17 @@ void TfmTallyraAuthService::AutoSleepActiveTimer()
 
 void TfmTallyraAuthService::AutoSleepSleep()
 {
+    // Recorded first: a connection lost while the logout is written is then
+    // not announced to an installer who is away; the reason stays inactivity.
+    // A connection lost earlier stays the reason (the countdown runs on).
+    if (m_sessionEnd == SessionEnd::None) {
+        endSession(SessionEnd::Inactivity, QString());
+    }
+    // The logout time is written while the session is still open; closed first,
+    // the journal row would stay open for ever, like one of a console that died.
+    if (LoggedIn && IsServerActive(false)) {
+        WriteLogoutJournal();
+    }
     DisconnectServer();
     ClearRecordDetails(true);
     SetAutoClose(false);

@@ -3,10 +3,14 @@
 
 #include "localdb/LocalDbEnvironment.h"
 #include "platform/TerminationSignal.h"
+#include "support/WaitIndicator.h"
 
 void TfmTallyraAuthService::ReadLocalDBEnvironment()
 {
-    LocalDbEnvironment->ReadLocalDBEnvironment();
+    {
+        const TWaitIndicator wait(QStringLiteral("로컬 데이터베이스 정보를 읽는 중입니다..."));
+        LocalDbEnvironment->ReadLocalDBEnvironment();
+    }
     // The database client installs signal handlers of its own when it first
     // connects; a request to end the program must still close the window.
     platform::reclaimTerminationSignals();

@@ -2,11 +2,15 @@
 #include "app/U_Main.h"
 
 #include "support/OraSession.h"
+#include "support/SecretText.h"
 #include "support/SqlText.h"
 #include "support/VelUtils.h"
+#include "support/WaitIndicator.h"
+#include "update/LoginUpdateCheck.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -32,12 +36,16 @@ void TfmTallyraAuthService::BtnLoginClick()
         EditPassword->setFocus();
         return;
     }
-    if (!CheckLogin()) {
-        return;
+    {
+        const TWaitIndicator wait(QStringLiteral("로그인하는 중입니다..."));
+        if (!CheckLogin()) {
+            return;
+        }
+        WriteLoginJournal();
     }
-    WriteLoginJournal();
     ShowRecordPanel();
     afterLogin();
+    CheckUpdateAtLogin(*AutoUpgrader, *ServerConfig, ServerSession, this);
     SetAutoClose(true);
 }
 
@@ -46,16 +54,28 @@ bool TfmTallyraAuthService::CheckLogin()
     if (!IsServerActive(true)) {
         return false;
     }
+    // The quoting drops control characters; a login must compare what was typed,
+    // so such an ID or password is refused here instead of sent altered.
+    for (QLineEdit* edit : {EditID, EditPassword}) {
+        if (!SqlKeepsEveryCharacter(edit->text())) {
+            ShowMessageBox(QStringLiteral("ID 또는 비밀번호에 사용할 수 없는 문자가 있습니다."), 1);
+            edit->setFocus();
+            return false;
+        }
+    }
     // ID and password are sent as typed (not trimmed), upper-cased a to z only.
-    const QString sql = QStringLiteral("SELECT EE.EMPLOYEE_IDX, EE.EMPLOYEE_CD, EE.EMPLOYEE_NM, EMPLOYEE_USE, EV.VENDOR_NM, "
-                                       "EV.VENDOR_USE,EV.VENDOR_IDX,NVL(MNG.LOGIN_ALLOW,'N') AS LOGIN_ALLOW "
-                                       "FROM ECM_EMPLOYEE EE, ECM_VENDOR EV LEFT OUTER JOIN "
-                                       "(SELECT LOGIN_ALLOW FROM EDM_LOGIN_MANAGER WHERE LOGIN_TYPE=")
+    QString sql = QStringLiteral("SELECT EE.EMPLOYEE_IDX, EE.EMPLOYEE_CD, EE.EMPLOYEE_NM, EMPLOYEE_USE, EV.VENDOR_NM, "
+                                 "EV.VENDOR_USE,EV.VENDOR_IDX,NVL(MNG.LOGIN_ALLOW,'N') AS LOGIN_ALLOW "
+                                 "FROM ECM_EMPLOYEE EE, ECM_VENDOR EV LEFT OUTER JOIN "
+                                 "(SELECT LOGIN_ALLOW FROM EDM_LOGIN_MANAGER WHERE LOGIN_TYPE=")
         + QStringLiteral("9") + QStringLiteral(" ") + QStringLiteral("AND APP_VERSION=") + SqlQuote(AppVersion)
         + QStringLiteral(" ") + QStringLiteral(") MNG ON 1=1 ") + QStringLiteral("WHERE UPPER(EE.EMPLOYEE_CD)=")
         + SqlQuote(SqlUpperAscii(EditID->text())) + QStringLiteral(" ")
         + QStringLiteral("AND UPPER(EE.EMPLOYEE_PWD)=") + SqlQuote(SqlUpperAscii(EditPassword->text()))
         + QStringLiteral(" ") + QStringLiteral("AND EE.VENDOR_IDX=EV.VENDOR_IDX");
+    // The statement holds the password: wiped once the query (declared below,
+    // so gone first) no longer shares it.
+    const auto wipeStatement = qScopeGuard([&sql] { WipeSecret(sql); });
 
     QSqlQuery OraQuery1(ServerSession->database());
     OraQuery1.setForwardOnly(false);

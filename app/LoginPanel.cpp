@@ -34,7 +34,7 @@ TLoginPanel::TLoginPanel(QWidget* parent)
     // Background below the banner.
     auto* background = new QWidget(this);
     background->setObjectName(QStringLiteral("ImageBackground"));
-    background->setGeometry(0, 52, Width, Height - 52 - 60);
+    background->setGeometry(0, 52, Width, Height - 52 - StripHeight - StatusHeight);
     background->setStyleSheet(QStringLiteral("#ImageBackground { background-color: #eef2f7; }"));
 
     label(background, QStringLiteral("ID"), QRect(110, 90, 70, 20));
@@ -49,14 +49,14 @@ TLoginPanel::TLoginPanel(QWidget* parent)
     EditPassword->setGeometry(190, 125, 121, 21);
     EditPassword->setEchoMode(QLineEdit::Password);
 
-    // White strip at the bottom with the login button.
+    // White strip with the login button, above the status bar.
     auto* strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("PanelLoginBottom"));
-    strip->setGeometry(0, Height - 60, Width, 60);
+    strip->setGeometry(0, Height - StatusHeight - StripHeight, Width, StripHeight);
     strip->setStyleSheet(QStringLiteral("#PanelLoginBottom { background-color: white; }"));
     BtnLogin = new QPushButton(QStringLiteral("로그인"), strip);
     BtnLogin->setObjectName(QStringLiteral("BtnLogin"));
-    BtnLogin->setGeometry((Width - 75) / 2, (60 - 45) / 2, 75, 45);
+    BtnLogin->setGeometry((Width - 75) / 2, (StripHeight - 45) / 2, 75, 45);
 
     setTabOrder(EditID, EditPassword);
     setTabOrder(EditPassword, BtnLogin);

@@ -3,12 +3,10 @@
 #include <QWidget>
 
 class QGroupBox;
-class QLabel;
-class QStatusBar;
 
 // The record panel, 881 x 636: the installer group at the top, the record grid
-// group in the middle, the install group at the bottom and the status bar along
-// the bottom edge. The subsystems fill the three groups.
+// group in the middle and the install group at the bottom; the window's status
+// bar lies over the bottom edge. The subsystems fill the three groups.
 class TRecordPanel : public QWidget
 {
     Q_OBJECT
@@ -25,7 +23,4 @@ public:
     QGroupBox* GroupInstaller = nullptr;   // "설치자 정보"
     QGroupBox* GroupAuthInfo = nullptr;    // "인증 정보"
     QGroupBox* GroupInstallInfo = nullptr; // "설치 정보"
-    QStatusBar* bsSkinStatusBar1 = nullptr;
-    QLabel* ServerStatusPanel1 = nullptr;
-    QLabel* AutoSleepPanel = nullptr;
 };

@@ -2,12 +2,14 @@
 // document and the settings file, opened once at start-up, never reopened.
 #include "app/U_Main.h"
 
+#include "records/RecordsController.h"
 #include "support/KXServerConfig.h"
 #include "support/OraSession.h"
 #include "support/SiteSettings.h"
 #include "support/U_IniInfo.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 
 namespace {
 const QString kServer3 = QStringLiteral("SERVER3");
@@ -15,6 +17,23 @@ const QString kServer3 = QStringLiteral("SERVER3");
 QString serverText(const QString& ip, int port, const QString& sid)
 {
     return ip + QLatin1Char(':') + QString::number(port) + QLatin1Char(':') + sid;
+}
+
+// The driver's own text of a lost connection, for the notice's detail. The
+// stand-in's driver numbers the loss 1, which Oracle's ORA-00001 (a unique-key
+// error) would misread; that number is left out. Oracle's own lost-connection
+// numbers mean what they say and stay.
+QString lostConnectionDetail(const QSqlError& error, const QString& driver)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty()) {
+        text = error.text().trimmed();
+    }
+    if (driver != QLatin1String("QOCI")) {
+        static const QRegularExpression standInCode(QStringLiteral("^ORA-0*1:\\s*"));
+        text.remove(standInCode);
+    }
+    return text;
 }
 } // namespace
 
@@ -122,7 +141,13 @@ bool TfmTallyraAuthService::IsServerActive(bool showMessage)
 {
     const bool connected = ServerSession->Connected();
     if (!connected && showMessage) {
-        ShowMessageBox(QStringLiteral("서버가 연결되지 않았습니다."), 1);
+        if (m_sessionEnd != SessionEnd::None) {
+            // A session that was open and closed for good: say why, and offer
+            // the restart it takes.
+            ShowSessionEndNotice();
+        } else {
+            ShowMessageBox(QStringLiteral("서버가 연결되지 않았습니다."), 1);
+        }
     }
     return connected;
 }
@@ -135,12 +160,14 @@ void TfmTallyraAuthService::ServerSessionAfterConnect()
         IniInfo->WriteString(kServer3, QStringLiteral("SID"), ServerConfig->NameServer3_Sid());
     }
     ServerStatusPanel1->setText(QStringLiteral("서버 ON"));
+    Records->setHeadOfficeControlsEnabled(true);
 }
 
 void TfmTallyraAuthService::ServerSessionAfterDisconnect()
 {
     ServerStatusPanel1->setText(QStringLiteral("서버 OFF"));
     ClearRecordDetails(true);
+    Records->setHeadOfficeControlsEnabled(false);
 }
 
 void TfmTallyraAuthService::ServerSessionError(const QSqlError& error)
@@ -150,5 +177,13 @@ void TfmTallyraAuthService::ServerSessionError(const QSqlError& error)
         // even when the close itself found nothing open.
         DisconnectServer();
         ServerSessionAfterDisconnect();
+        // Said once, in the console's words, while the installer is there: not
+        // during the close, and not after an auto-close, which has its own.
+        if (m_sessionEnd == SessionEnd::None) {
+            endSession(SessionEnd::ConnectionLost, lostConnectionDetail(error, ServerSession->driverName()));
+            if (!m_closing) {
+                ShowSessionEndNotice();
+            }
+        }
     }
 }

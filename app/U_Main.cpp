@@ -2,8 +2,9 @@
 
 #include "app/LoginPanel.h"
 #include "app/RecordPanel.h"
-#include <QGroupBox>
+#include "app/Restart.h"
 #include "app/Skins.h"
+#include "app/StatusBar.h"
 #include "headoffice/driver/RegisterDriver.h"
 #include "check/U_InstallCheck.h"
 #include "commands/CommandsController.h"
@@ -19,18 +20,23 @@
 #include "support/MessageBox.h"
 #include "support/U_IniInfo.h"
 #include "support/VelUtils.h"
+#include "support/WaitIndicator.h"
+#include "update/AutoUpgrader.h"
 
 #include <QCloseEvent>
 #include <exception>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QShowEvent>
+#include <QThread>
+#include <QWindow>
 
 TfmTallyraAuthService::TfmTallyraAuthService(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
@@ -45,8 +51,12 @@ TfmTallyraAuthService::TfmTallyraAuthService(QWidget* parent)
     EditID = PanelLogin->EditID;
     EditPassword = PanelLogin->EditPassword;
     BtnLogin = PanelLogin->BtnLogin;
-    ServerStatusPanel1 = PanelList->ServerStatusPanel1;
-    AutoSleepPanel = PanelList->AutoSleepPanel;
+    bsSkinStatusBar1 = new TStatusBar(this);
+    ServerStatusPanel1 = bsSkinStatusBar1->ServerStatusPanel1;
+    AutoSleepPanel = bsSkinStatusBar1->AutoSleepPanel;
+    StatusMessagePanel = bsSkinStatusBar1->StatusMessagePanel;
+    TWaitIndicator::setStatusSink(this, [this](const QString& text) { bsSkinStatusBar1->setWaitText(text); });
+    m_restartStarter = &Restart::schedule;
 
     IniInfo = new TIniInfo(this);
     IniInfo->setObjectName(QStringLiteral("IniInfo"));
@@ -133,6 +143,7 @@ TfmTallyraAuthService::TfmTallyraAuthService(QWidget* parent)
 
     EditVendorNM = Records->EditVendorNM;
     EditEmployeeNM = Records->EditEmployeeNM;
+    watchClosedSessionPresses();
 
     connect(BtnLogin, &QPushButton::clicked, this, [this] {
         try {
@@ -154,33 +165,43 @@ TfmTallyraAuthService::TfmTallyraAuthService(QWidget* parent)
     connect(AutoSleep, &TAwayTimer::Sleep, this, &TfmTallyraAuthService::AutoSleepSleep);
     connect(AutoSleep, &TAwayTimer::ActiveTimer, this, &TfmTallyraAuthService::AutoSleepActiveTimer);
 
+    AutoUpgrader = CreateConsoleUpgrader(this);
+
     Skins::applyMain(this);
     fitClientTo(PanelLogin);
 }
 
-TfmTallyraAuthService::~TfmTallyraAuthService() = default;
+TfmTallyraAuthService::~TfmTallyraAuthService()
+{
+    TWaitIndicator::clearStatusSink(this);
+}
 
 QString TfmTallyraAuthService::executablePath() const
 {
     return m_executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : m_executablePath;
 }
 
-int TfmTallyraAuthService::ShowMessageBox(const QString& text, int kind)
+int TfmTallyraAuthService::ShowMessageBox(const QString& text, int kind, const QString& detail)
 {
-    return TMessageBox::show(this, text, kind);
+    return TMessageBox::show(this, text, kind, detail);
 }
 
 void TfmTallyraAuthService::fitClientTo(QWidget* panel)
 {
     panel->move(0, 0);
     setFixedSize(panel->size());
+    bsSkinStatusBar1->placeOver(panel, panel == PanelList);
 }
 
-void TfmTallyraAuthService::showEvent(QShowEvent* event)
+void TfmTallyraAuthService::setVisible(bool visible)
 {
-    QWidget::showEvent(event);
-    if (!event->spontaneous()) {
+    const bool showing = visible && !isVisible();
+    if (showing) {
         FormShow();
+    }
+    QWidget::setVisible(visible);
+    if (showing && isVisible()) {
+        connectAtStartUp();
     }
 }
 
@@ -202,6 +223,27 @@ void TfmTallyraAuthService::FormShow()
     FilterEventsEnabled = true;
     EditID->clear();
     EditPassword->clear();
+    m_sessionEnd = SessionEnd::None;
+    m_sessionEndDetail.clear();
+    m_closing = false;
+    m_restartRequested = false;
+    bsSkinStatusBar1->setStateText(QString());
+}
+
+void TfmTallyraAuthService::connectAtStartUp()
+{
+    const TWaitIndicator wait(QStringLiteral("본사 서버에 연결하는 중입니다..."));
+    // The window comes on screen through the event loop; let it, so it is
+    // painted, with this text, before a connection that may block for long.
+    QElapsedTimer shown;
+    shown.start();
+    while (isVisible() && windowHandle() && !windowHandle()->isExposed() && shown.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(10);
+    }
+    if (isVisible()) {
+        repaint();
+    }
     // The document fetch keeps handling input; an installer who closed the
     // window meanwhile gets no connection opened behind it.
     if (PrepareServerSession(1) && isVisible()) {
@@ -224,11 +266,17 @@ void TfmTallyraAuthService::ShowRecordPanel()
 
 void TfmTallyraAuthService::closeEvent(QCloseEvent* event)
 {
-    if (FormCloseQuery()) {
-        FormClose();
-        event->accept();
-    } else {
+    m_closing = true;
+    if (!FormCloseQuery()) {
+        m_closing = false;
         event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+    if (m_restartRequested && m_restartStarter) {
+        m_restartRequested = false;
+        m_restartStarter(Restart::program(), Restart::arguments());
     }
 }
 

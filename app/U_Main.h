@@ -10,6 +10,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TacAutoUpgrader;
 class TAwayTimer;
 class TKXServerConfig;
 class TKXRegEdit;
@@ -23,6 +24,7 @@ class TByteDelay;
 class TIniInfo;
 class TLoginPanel;
 class TRecordPanel;
+class TStatusBar;
 class TVelUtils;
 
 // The console's one main window. It owns every component for the life of the
@@ -45,7 +47,8 @@ public:
     bool FilterEventsEnabled = false;
 
     // --- message box, the one way the console talks to the installer ---
-    int ShowMessageBox(const QString& text, int kind);
+    // A detail (a driver's own error text) goes behind the box's details button.
+    int ShowMessageBox(const QString& text, int kind, const QString& detail = QString());
 
     // --- auto-close ---
     void SetAutoClose(bool active);
@@ -65,6 +68,21 @@ public:
 
     // Bound on the connection and every wait for head office; tests shorten it.
     void setServerTimeout(int ms) { m_serverTimeoutMs = ms; }
+
+    // --- a head-office session that closed for good ---
+    // Why the session closed while the window stays open: the connection was
+    // lost, or the auto-close ended it after ten idle minutes. Either way the
+    // console has to start again (it never reconnects).
+    enum class SessionEnd { None, ConnectionLost, Inactivity };
+    SessionEnd sessionEnd() const { return m_sessionEnd; }
+    // Says why the session closed and that the console has to start again, and
+    // offers to do it now: OK closes the window the normal way and starts the
+    // console again. Result as ShowMessageBox.
+    int ShowSessionEndNotice();
+    // How the console starts again once the window has closed; tests observe
+    // the request here instead of a new run.
+    using RestartStarter = std::function<void(const QString& program, const QStringList& arguments)>;
+    void setRestartStarter(RestartStarter starter) { m_restartStarter = std::move(starter); }
 
     // --- login and session journal ---
     void BtnLoginClick();
@@ -126,6 +144,9 @@ public:
     QString GetLocalIPAddress();
 
     // --- window events ---
+    // Showing runs FormShow before the first paint and reaches head office
+    // once the window is on screen, so the installer sees the window at once.
+    void setVisible(bool visible) override;
     void FormShow();
     bool FormCloseQuery();
     void FormClose();
@@ -146,8 +167,10 @@ public:
     QLineEdit* EditID = nullptr;
     QLineEdit* EditPassword = nullptr;
     QPushButton* BtnLogin = nullptr;
+    TStatusBar* bsSkinStatusBar1 = nullptr;
     QLabel* ServerStatusPanel1 = nullptr;
     QLabel* AutoSleepPanel = nullptr;
+    QLabel* StatusMessagePanel = nullptr; // what the console waits for, or why it stopped
     QLineEdit* EditVendorNM = nullptr;
     QLineEdit* EditEmployeeNM = nullptr;
 
@@ -162,15 +185,24 @@ public:
     TKXRegEdit* AuthReg = nullptr;
     TRecordsController* Records = nullptr;
     TCommandsController* Commands = nullptr;
+    TacAutoUpgrader* AutoUpgrader = nullptr;
     QPushButton* BtnInstallCheck = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void fitClientTo(QWidget* panel);
+    // FormShow's last step: the session prepared and opened, with the window
+    // painted first and a busy cursor and status text while it lasts.
+    void connectAtStartUp();
+    // Records why the session closed, turns the head-office controls off and
+    // says it in the status bar.
+    void endSession(SessionEnd reason, const QString& detail);
+    // A press on a head-office control that is off because the session closed
+    // gets the notice; installed on those controls.
+    void watchClosedSessionPresses();
     // What a successful login sets off once the record panel is shown.
     void afterLogin();
     // Runs one statement in the head-office transaction and commits it; rolls
@@ -179,6 +211,11 @@ private:
 
     QString m_executablePath;
     int m_serverTimeoutMs = 30000;
+    SessionEnd m_sessionEnd = SessionEnd::None;
+    QString m_sessionEndDetail;
+    bool m_closing = false;
+    bool m_restartRequested = false;
+    RestartStarter m_restartStarter;
     bool m_identityRead = false;
     IdentityReader m_identityReader;
     QString m_computerName;

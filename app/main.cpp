@@ -1,8 +1,11 @@
+#include "app/Restart.h"
 #include "app/U_Main.h"
 #include "check/CheckCommand.h"
 #include "support/MessageBox.h"
+#include "support/QtTranslations.h"
 #include "support/SiteSettings.h"
 #include "support/VelUtils.h"
+#include "platform/Secrets.h"
 #include "platform/TerminationSignal.h"
 
 #include <QApplication>
@@ -77,6 +80,7 @@ void processCommandLine(QCoreApplication& app)
 
 int main(int argc, char* argv[])
 {
+    platform::disableCoreDumps(); // a core file would hold every secret of the site settings
     if (onlyAsksForInformation(argc, argv)) {
         QCoreApplication app(argc, argv);
         processCommandLine(app); // prints and exits
@@ -87,6 +91,7 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
+    installQtTranslations(app);
     processCommandLine(app);
 
     QString error;
@@ -127,5 +132,7 @@ int main(int argc, char* argv[])
         });
     }
 #endif
-    return app.exec();
+    // An installer who accepted to start again after the session closed for
+    // good gets the console anew here, once the window has closed.
+    return Restart::afterMessageLoop(app.exec());
 }

@@ -3,8 +3,8 @@
 #include "check/CheckRepair.h"
 #include "check/ReportFileDialog.h"
 #include "support/MessageBox.h"
+#include "support/WaitIndicator.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -40,13 +40,6 @@ QColor verdictColor(CheckVerdict v)
     }
     return {};
 }
-
-// The wait cursor while the check or a repair blocks the window.
-struct BusyCursor
-{
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption)
 {
@@ -165,7 +158,7 @@ void TfmInstallCheck::showEvent(QShowEvent* event)
 
 void TfmInstallCheck::runCheck()
 {
-    BusyCursor busy;
+    TWaitIndicator wait(QStringLiteral("설치 상태를 점검하는 중입니다..."));
     LblSummary->setText(QStringLiteral("점검 중…"));
     LblSummary->repaint(); // the check blocks the window until it is done
     showReport(InstallCheck::Run(m_source ? m_source() : TCheckContext()));
@@ -251,7 +244,7 @@ void TfmInstallCheck::BtnRepairClick()
     QStringList results;
     bool logged = true;
     {
-        BusyCursor busy;
+        TWaitIndicator wait(QStringLiteral("로컬 데이터베이스와 레지스트리를 수리하는 중입니다..."));
         for (const TCheckRepair& r : m_report.repairs) {
             const CheckRepair::TOutcome outcome = CheckRepair::Apply(r);
             logged &= CheckRepair::Log(m_logPath, outcome);

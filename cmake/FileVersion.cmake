@@ -1,7 +1,8 @@
-# The file version the console carries, set in one place: here, or with
+# The file version the console carries, set in one place: the top project()
+# line (PROJECT_VERSION), or
 # -DTALLYRA_FILE_VERSION=... when configuring. Every executable that carries a
 # version gets it from tallyra_stamp_file_version below.
-set(TALLYRA_FILE_VERSION "23.6.1.24" CACHE STRING "file version stamped into the executable")
+set(TALLYRA_FILE_VERSION "${PROJECT_VERSION}" CACHE STRING "file version stamped into the executable")
 
 # tallyra_stamp_file_version(target version)
 # Gives target its fixed file-information record:

@@ -9,6 +9,7 @@
 #include "support/OraSession.h"
 #include "support/OraStoredProc.h"
 #include "support/OraTransaction.h"
+#include "support/WaitIndicator.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +18,9 @@ namespace {
 const QString kRegistryWriteFailed =
     QStringLiteral("POS 설정(레지스트리)을 기록하지 못하였습니다.\r본사와 데이터베이스에는 작업이 반영되었습니다.\r"
                    "관리자 권한으로 콘솔을 다시 실행한 뒤 같은 작업을 다시 진행해 주십시오.");
+// A lost head office has been worded by the window already (with its offer to
+// start again); the command says only that it did not finish.
+const QString kConnectionLost = QStringLiteral("본사 서버와의 연결이 끊어져 작업을 마치지 못하였습니다.");
 const QString kRegistryEraseFailed =
     QStringLiteral("POS 설정(레지스트리)을 삭제하지 못하였습니다.\r"
                    "관리자 권한으로 콘솔을 다시 실행한 뒤 같은 작업을 다시 진행해 주십시오.");
@@ -63,7 +67,12 @@ TInstallRecord TCommandsController::SelectedRecord() const
 void TCommandsController::BtnInstallClick()
 {
     TRecordsController* rc = m_ctx.records;
-    if (!LocalPos->IsLocalDBActive()) {
+    bool localActive = false;
+    {
+        TWaitIndicator wait(QStringLiteral("로컬 데이터베이스를 확인하는 중입니다..."));
+        localActive = LocalPos->IsLocalDBActive();
+    }
+    if (!localActive) {
         message(rc->EditComputer->text() + QStringLiteral("에 설치된 데이터베이스 검색에 실패하였습니다."));
         return;
     }
@@ -79,7 +88,10 @@ void TCommandsController::BtnInstallClick()
         return;
     }
     QString division;
-    LocalPos->ReadLocalDivision(division);
+    {
+        TWaitIndicator wait(QStringLiteral("로컬 데이터베이스를 확인하는 중입니다..."));
+        LocalPos->ReadLocalDivision(division);
+    }
     if (division != QLatin1String("SERVICE")) {
         return;
     }
@@ -118,12 +130,18 @@ bool TCommandsController::provision(const TInstallRecord& record, int code, QStr
     return true;
 }
 
+EOraError TCommandsController::sessionError(const QString& text) const
+{
+    return EOraError(text, m_ctx.session && m_ctx.session->isFatal(m_ctx.session->lastError()));
+}
+
 void TCommandsController::runCommand(const TInstallRecord& record, int code, const QString& caption)
 {
+    TWaitIndicator wait(QStringLiteral("설치 명령을 처리하는 중입니다..."));
     bool localCommitted = false;
     try {
         if (!ServerTransaction->StartTransaction()) {
-            throw EOraError(ServerTransaction->lastErrorText());
+            throw sessionError(ServerTransaction->lastErrorText());
         }
         SP_AuthcodeInstall2->Close();
         SP_AuthcodeInstall2->setParam(QStringLiteral("ARG_AUTHCONFIRM_IDX"), record.authConfirmIdx);
@@ -135,7 +153,7 @@ void TCommandsController::runCommand(const TInstallRecord& record, int code, con
         SP_AuthcodeInstall2->setParam(QStringLiteral("ARG_COMMAND"), code);
         SP_AuthcodeInstall2->setParam(QStringLiteral("ARG_VERSION"), m_ctx.appVersion ? m_ctx.appVersion() : QString());
         if (!SP_AuthcodeInstall2->ExecProc()) {
-            throw EOraError(SP_AuthcodeInstall2->lastErrorText());
+            throw sessionError(SP_AuthcodeInstall2->lastErrorText());
         }
         bool isNumber = false;
         const double answer = SP_AuthcodeInstall2->ParamByName(QStringLiteral("ARG_RETURN")).toString().toDouble(&isNumber);
@@ -155,7 +173,7 @@ void TCommandsController::runCommand(const TInstallRecord& record, int code, con
         bool registryOk = true;
         if (provisioned) {
             if (!ServerTransaction->Commit()) {
-                throw EOraError(ServerTransaction->lastErrorText());
+                throw sessionError(ServerTransaction->lastErrorText());
             }
             localCommitted = false; // head office agrees with it now
             registryOk = m_ctx.authReg
@@ -173,7 +191,7 @@ void TCommandsController::runCommand(const TInstallRecord& record, int code, con
         m_ctx.records->OraQuery2->Refresh();
     } catch (const std::exception& e) {
         ServerTransaction->Rollback();
-        QString text = caption + QStringLiteral(" 실패:") + ErrorText(e);
+        QString text = caption + QStringLiteral(" 실패:") + (IsConnectionLost(e) ? kConnectionLost : ErrorText(e));
         if (localCommitted) {
             text += QStringLiteral("\r로컬 데이터베이스에는 이미 반영되어 본사와 다릅니다. 관할센터에 문의해주십시오.");
         }

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class EOraError;
 class TErpProvisioning;
 class TIniInfo;
 class TKXRegEdit;
@@ -66,6 +67,8 @@ private:
     // Provisioning after head office accepted; false with what failed.
     bool provision(const TInstallRecord& record, int code, QString& failed, bool& localCommitted);
     int message(const QString& text, int kind = 1);
+    // The error the session saw last, marked when it means the connection is gone.
+    EOraError sessionError(const QString& text) const;
 
     TCommandsContext m_ctx;
 };

@@ -38,11 +38,17 @@ int TErpProvisioning::message(const QString& text)
     return m_showMessageBox ? m_showMessageBox(text, 1) : 1;
 }
 
+QString TErpProvisioning::errorText(const QSqlError& e) const
+{
+    // A lost connection is worded by the console, never shown as the driver's code.
+    return m_session->isFatal(e) ? QStringLiteral("본사 서버와의 연결이 끊어졌습니다.") : SqlErrorText(e);
+}
+
 bool TErpProvisioning::execute(const QString& sql, QString& error)
 {
     QSqlQuery q(m_session->database());
     if (!m_session->exec(q, sql)) {
-        error = SqlErrorText(q.lastError());
+        error = errorText(q.lastError());
         return false;
     }
     return true;
@@ -54,7 +60,7 @@ bool TErpProvisioning::readCount(const QString& sql, qint64& count, QString& err
     QSqlQuery q(m_session->database());
     q.setForwardOnly(true);
     if (!m_session->exec(q, sql)) {
-        error = SqlErrorText(q.lastError());
+        error = errorText(q.lastError());
         return false;
     }
     if (q.next()) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QSqlError;
 class TIniInfo;
 class TOraSession;
 
@@ -40,6 +41,7 @@ public:
     QObject* ExecSQL = nullptr;
 
 private:
+    QString errorText(const QSqlError& e) const;
     bool execute(const QString& sql, QString& error);
     bool readCount(const QString& sql, qint64& count, QString& error);
     void trace(const QString& result1, const QString& result2, int line);

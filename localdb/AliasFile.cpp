@@ -44,9 +44,12 @@ QByteArray rewrite(const QByteArray& content, const QString& databasePath)
     const QByteArray alias(LocalPaths::AliasName);
     const QByteArray aliasLine = alias + '=' + databasePath.trimmed().toLocal8Bit();
 
+    static const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray body = content.startsWith(bom) ? content.mid(bom.size()) : content;
+
     QByteArray out;
     bool written = false;
-    for (const QByteArray& line : splitLines(content)) {
+    for (const QByteArray& line : splitLines(body)) {
         if (line.toUpper() == "[SERVER]") {
             continue;
         }
@@ -66,6 +69,21 @@ QByteArray rewrite(const QByteArray& content, const QString& databasePath)
         out += aliasLine + "\r\n";
     }
     return out;
+}
+
+bool isOneLinePath(const QString& databasePath)
+{
+    for (const QChar c : databasePath.trimmed()) {
+        if (c.category() == QChar::Other_Control) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString controlCharacterMessage()
+{
+    return QStringLiteral("저장실패(데이터베이스 경로에 줄바꿈이나 제어 문자가 있습니다)");
 }
 
 namespace {
@@ -97,6 +115,10 @@ void keepOwner(const QString& path, const QFileInfo& old)
 bool save(const QString& aliasFile, const QString& databasePath, QString& message)
 {
     message = QStringLiteral("저장실패");
+    if (!isOneLinePath(databasePath)) {
+        message = controlCharacterMessage();
+        return false;
+    }
 
     // Write beside the real file when the alias file is a link, or the rename would
     // replace the link instead of the file the server reads.

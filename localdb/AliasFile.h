@@ -18,12 +18,24 @@ bool definesAlias(const QByteArray& line, const QByteArray& alias);
 
 // The new content for the old `content`: the first definition becomes
 // "TYRA_SVR=" + `databasePath` trimmed, later definitions go (the server refuses
-// every alias when one is defined twice), and without one it is appended.
+// every alias when one is defined twice), and without one it is appended. A UTF-8
+// byte order mark before the first line is dropped, so a definition behind it is
+// found like any other.
 QByteArray rewrite(const QByteArray& content, const QString& databasePath);
+
+// Whether `databasePath` (trimmed) can be the value of one alias line: no line
+// break, which would start a line of its own (an alias of the path's choosing),
+// and no other control character.
+bool isOneLinePath(const QString& databasePath);
+
+// The message of a save refused because the path is not one plain line.
+QString controlCharacterMessage();
 
 // Reads `aliasFile`, writes the rewritten content to a new file beside it and renames
 // that over the old one, so a failure leaves the old file whole. `message` is
-// "저장성공", or "저장실패(" + the error's text + ")" with the result false.
+// "저장성공", or "저장실패(" + the error's text + ")" with the result false; a path
+// that is not one plain line is refused with controlCharacterMessage() before the
+// file is touched.
 bool save(const QString& aliasFile, const QString& databasePath, QString& message);
 
 } // namespace AliasFile

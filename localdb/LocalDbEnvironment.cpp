@@ -126,7 +126,9 @@ void TLocalDbEnvironment::BtnAliasesSearchClick()
 
 void TLocalDbEnvironment::BtnDBPathSearchClick()
 {
-    const QString chosen = QDir::toNativeSeparators(TOpenFileDialog::run(m_dialogParent, m_consoleDir));
+    const QString chosen = QDir::toNativeSeparators(
+        TOpenFileDialog::run(m_dialogParent, LocalPaths::databaseDialogDir(m_panel->Info6->text(), m_consoleDir),
+                             {LocalPaths::databaseNameFilter()}));
     if (chosen.isEmpty()) {
         return;
     }

@@ -1,6 +1,7 @@
 #include "localdb/LocalPaths.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace LocalPaths {
 
@@ -35,6 +36,26 @@ QString defaultDatabase(const QString& consoleDir)
     }
     const QChar sep = QDir::separator();
     return dir + sep + QStringLiteral("Data") + sep + QLatin1String(AliasName) + QStringLiteral(".FDB");
+}
+
+QString databaseDialogDir(const QString& currentPath, const QString& consoleDir)
+{
+    if (!currentPath.trimmed().isEmpty()) {
+        const QDir folder = QFileInfo(QDir::fromNativeSeparators(currentPath.trimmed())).absoluteDir();
+        if (folder.exists()) {
+            return QDir::toNativeSeparators(folder.absolutePath());
+        }
+    }
+    const QDir data(QDir(consoleDir).filePath(QStringLiteral("Data")));
+    if (data.exists()) {
+        return QDir::toNativeSeparators(data.absolutePath());
+    }
+    return QDir::toNativeSeparators(consoleDir);
+}
+
+QString databaseNameFilter()
+{
+    return QStringLiteral("Firebird 데이터베이스 (*.fdb *.FDB)");
 }
 
 } // namespace LocalPaths

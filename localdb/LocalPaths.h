@@ -22,4 +22,12 @@ QString aliasFile(const QString& rootDirectory);
 // <console folder>/Data/TYRA_SVR.FDB with the platform's separators.
 QString defaultDatabase(const QString& consoleDir);
 
+// Where the database file dialog opens: the folder of the current database path
+// when it exists, else the console's database folder (<console folder>/Data)
+// when it exists, else the console's folder.
+QString databaseDialogDir(const QString& currentPath, const QString& consoleDir);
+
+// The database file dialog's filter of Firebird databases.
+QString databaseNameFilter();
+
 } // namespace LocalPaths

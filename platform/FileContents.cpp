@@ -1,6 +1,9 @@
 #include "platform/FileContents.h"
 
+#include "platform/FileLock.h"
+
 #include <atomic>
+#include <optional>
 #include <string>
 
 #ifdef _WIN32
@@ -8,6 +11,7 @@
 #    define NOMINMAX
 #  endif
 #  include <windows.h>
+#  include "platform/WidePath.h"
 #else
 #  include <cerrno>
 #  include <climits>
@@ -22,28 +26,21 @@ namespace {
 
 std::atomic<unsigned> tempCounter{0};
 
+// Writers of one file hold its lock for a read-modify-rename of a small file,
+// milliseconds; a holder that takes longer than this is stuck, and the write
+// fails rather than freeze the caller.
+constexpr std::chrono::milliseconds kLockWait{5000};
+
+std::string lockPathOf(const std::string& target) { return target + ".lock"; }
+
 } // namespace
 
 #ifdef _WIN32
 
-namespace {
-
-std::wstring widen(const std::string& s)
-{
-    if (s.empty())
-        return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-    std::wstring w(size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
-    return w;
-}
-
-} // namespace
-
 FileRead readWholeFile(const std::string& path, std::string& contents)
 {
     contents.clear();
-    HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_READ,
+    HANDLE h = CreateFileW(widePath(path).c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -62,7 +59,7 @@ FileRead readWholeFile(const std::string& path, std::string& contents)
 
 bool replaceFileContents(const std::string& path, std::string_view contents)
 {
-    const std::wstring target = widen(path);
+    const std::wstring target = widePath(path);
     const DWORD attrs = GetFileAttributesW(target.c_str());
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         return false;
@@ -86,6 +83,20 @@ bool replaceFileContents(const std::string& path, std::string_view contents)
     if (!ok)
         DeleteFileW(temp.c_str());
     return ok;
+}
+
+bool editFileContents(const std::string& path, const std::function<std::string(const std::string&)>& edit)
+{
+    const DWORD attrs = GetFileAttributesW(widePath(path).c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+        return false;
+    const FileLock lock(lockPathOf(path), kLockWait);
+    if (!lock.locked())
+        return false;
+    std::string text;
+    if (readWholeFile(path, text) == FileRead::Failed)
+        return false; // never replace what could not be read
+    return replaceFileContents(path, edit(text));
 }
 
 #else
@@ -145,28 +156,60 @@ std::string folderOf(const std::string& path)
 
 } // namespace
 
-bool replaceFileContents(const std::string& path, std::string_view contents)
+namespace {
+
+bool hasWriteBit(const struct stat& st) { return (st.st_mode & 0222) != 0; }
+
+// The file a write of path goes to: the target of a link, so the link stays.
+// Nothing for a link that leads nowhere (or in a loop): a write would replace
+// the link with a file of its own, which is then no longer the file meant.
+std::optional<std::string> resolveLink(const std::string& path)
 {
-    std::string target = path;
     struct stat lst {};
-    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        // Replace what the link points at, not the link itself.
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
+    if (::lstat(path.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode))
+        return path;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return std::nullopt;
+    std::string target = real;
+    std::free(real);
+    return target;
+}
 
+struct WriteTarget {
+    std::string path;
+    bool exists = false;
+    mode_t mode = 0;
+};
+
+// Whether target may be replaced. A file or a folder without any write bit is
+// read-only for everyone: root passes access() regardless, so the bits are
+// checked as well, or running as root would overwrite a file marked read-only.
+std::optional<WriteTarget> checkWritable(const std::string& target)
+{
+    WriteTarget t{target};
     struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && (S_ISDIR(st.st_mode) || ::access(target.c_str(), W_OK) != 0))
-        return false;
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode) || !hasWriteBit(st) || ::access(target.c_str(), W_OK) != 0)
+            return std::nullopt;
+        t.exists = true;
+        t.mode = st.st_mode & 07777;
+    }
+    const std::string folder = folderOf(target);
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode) || !hasWriteBit(dir)
+        || ::access(folder.c_str(), W_OK) != 0)
+        return std::nullopt;
+    return t;
+}
 
+bool replaceTarget(const WriteTarget& t, std::string_view contents)
+{
     // A name left over by a process that died (its id since reused) is skipped.
     std::string temp;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++);
+        temp = t.path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return false;
@@ -174,22 +217,51 @@ bool replaceFileContents(const std::string& path, std::string_view contents)
     if (fd < 0)
         return false;
     bool ok = writeAll(fd, contents);
-    if (ok && exists)
-        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+    if (ok && t.exists)
+        ok = ::fchmod(fd, t.mode) == 0;
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    ok = ok && ::rename(temp.c_str(), t.path.c_str()) == 0;
     if (!ok) {
         ::unlink(temp.c_str());
         return false;
     }
     // Make the rename itself durable; a failure here no longer loses data.
-    const int dir = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(folderOf(t.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
     return true;
+}
+
+} // namespace
+
+bool replaceFileContents(const std::string& path, std::string_view contents)
+{
+    const auto target = resolveLink(path);
+    if (!target)
+        return false;
+    const auto t = checkWritable(*target);
+    return t && replaceTarget(*t, contents);
+}
+
+bool editFileContents(const std::string& path, const std::function<std::string(const std::string&)>& edit)
+{
+    const auto target = resolveLink(path);
+    if (!target || !checkWritable(*target))
+        return false; // refused before a lock file is made beside it
+    const FileLock lock(lockPathOf(*target), kLockWait);
+    if (!lock.locked())
+        return false;
+    // Looked at again under the lock: another writer may have created the file.
+    const auto t = checkWritable(*target);
+    if (!t)
+        return false;
+    std::string text;
+    if (readWholeFile(t->path, text) == FileRead::Failed)
+        return false; // never replace what could not be read
+    return replaceTarget(*t, edit(text));
 }
 
 #endif

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,19 @@ FileRead readWholeFile(const std::string& path, std::string& contents);
 // a reader sees the old file or the new one, never a part of either, and a
 // failure leaves the old file untouched. An existing file keeps its
 // permissions; a symbolic link is followed and its target replaced. Fails
-// (and writes nothing) when the existing file is read-only or the folder
-// cannot be written.
+// (and writes nothing) when the existing file is read-only (no write bit, even
+// for root), the folder cannot be written (likewise), or path is a symbolic
+// link that leads nowhere.
 bool replaceFileContents(const std::string& path, std::string_view contents);
+
+// Read-modify-replace of path: edit gets the current contents (empty for a
+// missing file) and returns the new ones, which replace the file as above.
+// Writers that come through here are serialised across processes by a lock
+// on "<file>.lock" beside the file, so no write that returned true is lost
+// to another writer's rename. False, with the file unchanged, when the
+// replace would fail, the file exists but cannot be read, or the lock stays
+// taken by another process for seconds.
+bool editFileContents(const std::string& path,
+                      const std::function<std::string(const std::string&)>& edit);
 
 } // namespace platform

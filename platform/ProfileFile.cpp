@@ -258,10 +258,9 @@ bool writeString(const std::string& filePath, std::string_view section, std::str
 {
     if (!isValidSection(section) || !isValidKey(key))
         return false;
-    std::string text;
-    if (readWholeFile(filePath, text) == FileRead::Failed)
-        return false; // never replace what could not be read
-    return replaceFileContents(filePath, setValue(text, section, key, value));
+    return editFileContents(filePath, [&](const std::string& text) {
+        return setValue(text, section, key, value);
+    });
 }
 
 } // namespace platform::profile

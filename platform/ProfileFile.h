@@ -60,8 +60,11 @@ ReadResult readString(const std::string& filePath, std::string_view section,
 
 // Stores value under section and key. The new contents go to a temporary file
 // beside the file and are renamed over it, so a failed write leaves the old
-// file as it was. False when anything fails: the folder or the file cannot be
-// written, the existing file cannot be read, or a name is not valid.
+// file as it was; writers in other processes wait for each other (a lock
+// file "<file>.lock" beside it), so none loses another's key. False when
+// anything fails: the folder or the file cannot be written (a read-only file
+// stays read-only for root too), the existing file cannot be read, the path
+// is a link that leads nowhere, or a name is not valid.
 bool writeString(const std::string& filePath, std::string_view section, std::string_view key,
                  std::string_view value);
 

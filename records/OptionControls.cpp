@@ -48,7 +48,7 @@ void TDropDownComboBox::hidePopup()
 }
 
 namespace {
-QString shownCaption(const QString& text)
+QString lineBreaks(const QString& text)
 {
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -57,11 +57,25 @@ QString shownCaption(const QString& text)
 }
 } // namespace
 
+void TCaptionButton::setDisabledCaption(const QString& caption)
+{
+    m_disabledCaption = caption;
+    update();
+}
+
+QString TCaptionButton::shownCaption() const
+{
+    if (!isEnabled() && !m_disabledCaption.isEmpty()) {
+        return m_disabledCaption;
+    }
+    return lineBreaks(text());
+}
+
 void TCaptionButton::paintEvent(QPaintEvent*)
 {
     QStylePainter p(this);
     QStyleOptionButton option;
     initStyleOption(&option);
-    option.text = shownCaption(option.text);
+    option.text = shownCaption();
     p.drawControl(QStyle::CE_PushButton, option);
 }

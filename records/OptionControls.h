@@ -47,7 +47,9 @@ public:
 };
 
 // A push button whose caption may hold carriage returns as line breaks; text()
-// keeps them as they are, painting shows them as lines.
+// keeps them as they are, painting shows them as lines. While the button is
+// disabled it shows its disabled caption instead (when one is set), so a command
+// button that cannot be pressed names no command; text() keeps the command.
 class TCaptionButton : public QPushButton
 {
     Q_OBJECT
@@ -55,6 +57,13 @@ class TCaptionButton : public QPushButton
 public:
     using QPushButton::QPushButton;
 
+    void setDisabledCaption(const QString& caption);
+    // What the button shows now, line breaks as "\n".
+    QString shownCaption() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_disabledCaption;
 };

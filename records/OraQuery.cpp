@@ -30,7 +30,7 @@ void TOraQuery::openAt(int row)
     QSqlQuery q(m_session->database());
     q.setForwardOnly(true);
     if (!m_session->exec(q, m_sql)) {
-        throw EOraError(SqlErrorText(q.lastError()));
+        throw EOraError(SqlErrorText(q.lastError()), m_session->isFatal(q.lastError()));
     }
 
     // Name every result column; the n-th repeat of a name is NAME_n.
@@ -71,7 +71,7 @@ void TOraQuery::openAt(int row)
     }
     if (q.lastError().isValid()) {
         m_session->reportError(q.lastError());
-        throw EOraError(SqlErrorText(q.lastError()));
+        throw EOraError(SqlErrorText(q.lastError()), m_session->isFatal(q.lastError()));
     }
 
     m_fields = fields;

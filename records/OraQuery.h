@@ -12,20 +12,32 @@
 class TOraSession;
 
 // A head-office error that ends the handler which caused it. Handlers catch it at
-// their edge and show its text to the installer.
+// their edge and show its text to the installer, unless it is the loss of the
+// connection: the main window words that itself when the session closes.
 class EOraError : public std::runtime_error
 {
 public:
-    explicit EOraError(const QString& text)
+    explicit EOraError(const QString& text, bool connectionLost = false)
         : std::runtime_error(text.toStdString())
         , m_text(text)
+        , m_connectionLost(connectionLost)
     {
     }
     QString text() const { return m_text; }
+    bool connectionLost() const { return m_connectionLost; }
 
 private:
     QString m_text;
+    bool m_connectionLost;
 };
+
+// Whether the error is the loss of the head-office connection, which a handler's
+// edge does not show (the main window has said it, in its own words).
+inline bool IsConnectionLost(const std::exception& e)
+{
+    const auto* ora = dynamic_cast<const EOraError*>(&e);
+    return ora && ora->connectionLost();
+}
 
 // The text an error shows the installer: head office's own text for a database
 // error, the message of any other failure.

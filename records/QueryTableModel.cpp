@@ -106,7 +106,9 @@ void TQueryTableModel::bindView(QTableView* view)
                 try {
                     m_query->setRecNo(current.row());
                 } catch (const std::exception& e) {
-                    TMessageBox::show(m_view ? m_view->window() : nullptr, ErrorText(e), 1);
+                    if (!IsConnectionLost(e)) {
+                        TMessageBox::show(m_view ? m_view->window() : nullptr, ErrorText(e), 1);
+                    }
                 }
             });
 }

@@ -73,7 +73,10 @@ TRecordDetailPanel::TRecordDetailPanel(QWidget* group)
     EditConfirmIdx = field(group, "EditConfirmIdx", 0, 0, 10);
     EditConfirmIdx->hide();
 
-    BtnInstall = new TCaptionButton(QStringLiteral("등록"), group);
+    auto* install = new TCaptionButton(QStringLiteral("등록"), group);
+    // Disabled, the button names no slot's command, only what it is for.
+    install->setDisabledCaption(QStringLiteral("등록"));
+    BtnInstall = install;
     BtnInstall->setObjectName(QStringLiteral("BtnInstall"));
     BtnInstall->setGeometry(rx, rowY(1), 245, 135);
     BtnInstall->setEnabled(false);

@@ -11,9 +11,11 @@
 #include "support/ByteDelay.h"
 #include "support/MessageBox.h"
 #include "support/OraSession.h"
+#include "support/WaitIndicator.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QList>
 #include <QTableView>
 
 TRecordsController::TRecordsController(QGroupBox* groupInstaller, QGroupBox* groupAuthInfo,
@@ -105,6 +107,13 @@ int TRecordsController::message(const QString& text, int kind)
     return TMessageBox::show(m_ctx.dialogParent, text, kind);
 }
 
+void TRecordsController::reportError(const std::exception& e)
+{
+    if (!IsConnectionLost(e)) {
+        message(ErrorText(e));
+    }
+}
+
 bool TRecordsController::serverActive() const
 {
     if (m_ctx.isServerActive) {
@@ -168,6 +177,7 @@ void TRecordsController::openRecordList()
     }
     OraQuery2->setSQL(QString());
     OraQuery2->setSQL(sql);
+    TWaitIndicator wait(QStringLiteral("설치 목록을 불러오는 중입니다..."));
     OraQuery2->Open();
 }
 
@@ -177,7 +187,7 @@ bool TRecordsController::RefreshRecordList()
         openRecordList();
         return true;
     } catch (const std::exception& e) {
-        message(ErrorText(e));
+        reportError(e);
         return false;
     }
 }
@@ -188,10 +198,11 @@ bool TRecordsController::RefreshOpenRecordList()
         return true;
     }
     try {
+        TWaitIndicator wait(QStringLiteral("설치 목록을 불러오는 중입니다..."));
         OraQuery2->Refresh();
         return true;
     } catch (const std::exception& e) {
-        message(ErrorText(e));
+        reportError(e);
         return false;
     }
 }
@@ -220,6 +231,7 @@ void TRecordsController::loadFilterOptions()
     if (!serverActive()) {
         return;
     }
+    TWaitIndicator wait(QStringLiteral("선택 항목을 불러오는 중입니다..."));
     fillOption(OptionAuthState, RecordStatement::AuthStateOptions());
     fillOption(OptionHardware, RecordStatement::HardwareOptions());
     OraQuery1->Close();
@@ -233,7 +245,7 @@ bool TRecordsController::LoadFilterOptions()
         loadFilterOptions();
     } catch (const std::exception& e) {
         OraQuery1->Close();
-        message(ErrorText(e));
+        reportError(e);
         ok = false;
     }
     // Back on even after an error, or no filter would ever run the list again.
@@ -271,4 +283,22 @@ void TRecordsController::OraQuery2AfterOpen()
 void TRecordsController::OraQuery2AfterClose()
 {
     BtnInstall->setEnabled(false);
+}
+
+// --- while the head-office session is closed ---
+
+QList<QWidget*> TRecordsController::headOfficeControls() const
+{
+    return {OptionAuthState, bsSkinComboBox3, OptionHardware, EditBrandName, BtnBrandSelect,
+            OptionStoreName, EditStoreName,   bsSkinButton1,  BtnInstall};
+}
+
+void TRecordsController::setHeadOfficeControlsEnabled(bool on)
+{
+    for (QWidget* control : headOfficeControls()) {
+        control->setEnabled(on);
+    }
+    if (on) {
+        BtnInstall->setEnabled(OraQuery2->Active() && OraQuery2->RecordCount() > 0);
+    }
 }

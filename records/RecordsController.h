@@ -7,6 +7,7 @@
 
 class QComboBox;
 class QGroupBox;
+template <typename T> class QList;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -83,6 +84,14 @@ public:
     void BtnBrandSelectClick();
     void bsSkinButton1Click();
 
+    // --- while the head-office session is closed ---
+    // Turns the controls that need head office off or on: the filters, the brand
+    // pick, "갱신" and the command button (which, turned on, follows the list
+    // again: on while it shows a row).
+    void setHeadOfficeControlsEnabled(bool on);
+    // Those controls, so the window can answer a press on them while they are off.
+    QList<QWidget*> headOfficeControls() const;
+
     // --- store confirmation for the command flow ---
     // True when the installer confirmed the store of the selected record.
     bool ConfirmStore(const QString& storeIdx, const QString& storeNm, const QString& ceoNm, const QString& bizNo);
@@ -130,6 +139,8 @@ private:
     void loadStoreSuggestions(); // throws EOraError
     void fillOption(QComboBox* box, const QString& sql);
     int message(const QString& text, int kind = 1);
+    // A database error at a handler's edge: its text, but for a lost connection.
+    void reportError(const std::exception& e);
     bool serverActive() const;
     QString computerName() const;
     QString vendorIdx() const;

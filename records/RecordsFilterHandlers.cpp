@@ -9,6 +9,7 @@
 #include "records/U_AuthInfoCheck.h"
 #include "records/U_BrandSelect.h"
 #include "support/OraSession.h"
+#include "support/WaitIndicator.h"
 
 void TRecordsController::OptionAuthStateChange()
 {
@@ -49,6 +50,7 @@ void TRecordsController::loadStoreSuggestions()
 {
     OraQuery1->Close();
     OraQuery1->setSQL(RecordStatement::StoreNameSuggestions(Filters->filters(vendorIdx(), computerName())));
+    TWaitIndicator wait(QStringLiteral("매장 목록을 불러오는 중입니다..."));
     OraQuery1->Open();
     const int field = OraQuery1->fieldIndex(QStringLiteral("STORE_NM"));
     for (int r = 0; r < OraQuery1->RecordCount(); ++r) {
@@ -71,7 +73,7 @@ void TRecordsController::OptionStoreNameDropDown()
         loadStoreSuggestions();
     } catch (const std::exception& e) {
         OraQuery1->Close();
-        message(ErrorText(e));
+        reportError(e);
     }
 }
 
@@ -127,6 +129,7 @@ bool TRecordsController::ConfirmStore(const QString& storeIdx, const QString& st
                                       const QString& bizNo)
 {
     bool ok = false;
+    bool loadFailed = false;
     QString loadError;
     {
         TfmAuthInfoCheck dialog(m_ctx.session, m_ctx.dialogParent);
@@ -135,11 +138,14 @@ bool TRecordsController::ConfirmStore(const QString& storeIdx, const QString& st
         dialog.CeoNm = ceoNm;
         dialog.BizNo = bizNo;
         ok = dialog.exec() == QDialog::Accepted;
+        loadFailed = dialog.loadFailed();
         loadError = dialog.loadError();
     }
     pause();
-    if (!loadError.isEmpty()) {
-        message(loadError);
+    if (loadFailed) {
+        if (!loadError.isEmpty()) {
+            message(loadError);
+        }
         return false;
     }
     return ok;

@@ -6,6 +6,7 @@
 #include "support/MessageBox.h"
 #include "support/OraSession.h"
 #include "support/SqlText.h"
+#include "support/WaitIndicator.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -169,7 +170,7 @@ void TfmAuthInfoCheck::showEvent(QShowEvent* event)
     }
     m_shown = true;
     FormShow();
-    if (!m_loadError.isEmpty()) {
+    if (m_loadFailed) {
         QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
         return;
     }
@@ -198,6 +199,7 @@ void TfmAuthInfoCheck::loadHeadOffice()
         + SqlQuote(StoreIdx) + QStringLiteral(" ") + QStringLiteral("AND ESI.BRAND_IDX=EB.BRAND_IDX ")
         + QStringLiteral("AND EB.FRANCHISE_IDX=EF.FRANCHISE_IDX ") + QStringLiteral("AND ESI.VENDOR_IDX=BV.VENDOR_IDX ")
         + QStringLiteral("AND ESI.MNG_VENDOR_IDX=MV.VENDOR_IDX"));
+    TWaitIndicator wait(QStringLiteral("매장 정보를 불러오는 중입니다..."));
     OraQuery2->Open();
     if (OraQuery2->Active() && OraQuery2->RecordCount() > 0) {
         const auto t = [this](const char* column) { return OraQuery2->FieldText(QLatin1String(column)); };
@@ -221,13 +223,15 @@ void TfmAuthInfoCheck::loadHeadOffice()
 
 void TfmAuthInfoCheck::FormShow()
 {
+    m_loadFailed = false;
     m_loadError.clear();
     if (m_session && m_session->Connected()) {
         try {
             loadHeadOffice();
         } catch (const std::exception& e) {
             OraQuery2->Close();
-            m_loadError = ErrorText(e);
+            m_loadFailed = true;
+            m_loadError = IsConnectionLost(e) ? QString() : ErrorText(e);
             return;
         }
     }

@@ -27,12 +27,14 @@ public:
     QString StoreIdx;
 
     // Loads the head-office data and fills the basic information; runs when
-    // the dialog shows. A database error closes the dialog (Cancel) and is
-    // kept in loadError() for the caller to report.
+    // the dialog shows. A database error closes the dialog (Cancel) and sets
+    // loadFailed(); its text is kept in loadError() for the caller to report,
+    // except for a lost connection, which the main window reports itself.
     void FormShow();
     bool CheckConfirmInput();
     void BtnOKClick();
     void BtnCancelClick();
+    bool loadFailed() const { return m_loadFailed; }
     QString loadError() const { return m_loadError; }
 
     // Test hook: runs once the dialog shows, inside its modal loop.
@@ -76,6 +78,7 @@ private:
     void loadHeadOffice(); // throws EOraError
 
     TOraSession* m_session;
+    bool m_loadFailed = false;
     QString m_loadError;
     bool m_shown = false;
 };

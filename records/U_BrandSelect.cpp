@@ -157,9 +157,11 @@ bool TfmBrandSelect::connected() const
     return m_session && m_session->Connected();
 }
 
-void TfmBrandSelect::report(const QString& text)
+void TfmBrandSelect::report(const std::exception& e)
 {
-    TMessageBox::show(this, text, 1);
+    if (!IsConnectionLost(e)) {
+        TMessageBox::show(this, ErrorText(e), 1);
+    }
 }
 
 // --- division radio group ---

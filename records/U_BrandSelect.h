@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 class QButtonGroup;
@@ -89,7 +90,9 @@ private:
     void clearDivisionButtons();
     void addDivisionButton(const QString& name);
     bool connected() const;
-    void report(const QString& text);
+    // A database error: its text, but for a lost connection (the main window
+    // says that itself).
+    void report(const std::exception& e);
 
     TOraSession* m_session;
     QButtonGroup* m_buttons = nullptr;

@@ -7,11 +7,16 @@
 #include "support/MessageBox.h"
 #include "support/OraSession.h"
 #include "support/SqlText.h"
+#include "support/WaitIndicator.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+
+namespace {
+const QString kLoadingLists = QStringLiteral("브랜드 목록을 불러오는 중입니다...");
+} // namespace
 
 // --- lists ---
 
@@ -42,6 +47,7 @@ void TfmBrandSelect::OpenFranchiseList(int divisionIndex, const QString& pattern
                                           "EF.BRAND_NAMESERVER=EN.SERVER_IDX ")
                            + name + QStringLiteral("AND EN.SERVER_FRANCHISE_OR_STAND=") + SqlQuote(code)
                            + QStringLiteral(" ") + QStringLiteral("ORDER BY FRANCHISE_NM"));
+    const TWaitIndicator wait(kLoadingLists);
     QueryFranchise->Open();
 }
 
@@ -72,6 +78,7 @@ void TfmBrandSelect::OpenBrandList(const QString& franchiseIdx, const QString& p
                                       "ECM_BRAND EB,ECM_FRANCHISE EF WHERE 1=1 ")
                        + name + franchise + QStringLiteral("AND EB.FRANCHISE_IDX=EF.FRANCHISE_IDX ")
                        + QStringLiteral("ORDER BY EB.BRAND_NM"));
+    const TWaitIndicator wait(kLoadingLists);
     QueryBrand->Open();
 }
 
@@ -84,6 +91,7 @@ void TfmBrandSelect::loadDivisions()
                                      "OPTION_TYPE='POS_DIVISION' AND OPTION_NM1=")
                       + SqlQuote(QStringLiteral("SERVICE")) + QStringLiteral(" ")
                       + QStringLiteral("AND OPTION_NM1 IS NOT NULL ") + QStringLiteral("ORDER BY OPTION_SEQ"));
+    const TWaitIndicator wait(kLoadingLists);
     TempQuery->Open();
     if (TempQuery->Active()) {
         m_columns = qBound(1, TempQuery->RecordCount(), 16);
@@ -112,7 +120,7 @@ void TfmBrandSelect::FormShow()
     } catch (const std::exception& e) {
         TempQuery->Close();
         FranchiseEventsEnabled = true;
-        report(ErrorText(e));
+        report(e);
     }
 }
 
@@ -121,7 +129,7 @@ void TfmBrandSelect::SelectBrandTypeClick()
     try {
         OpenFranchiseList(SelectBrandTypeIndex(), QString());
     } catch (const std::exception& e) {
-        report(ErrorText(e));
+        report(e);
     }
 }
 
@@ -177,7 +185,7 @@ void TfmBrandSelect::BtnSearchClick()
         }
     } catch (const std::exception& e) {
         FranchiseEventsEnabled = true;
-        report(ErrorText(e));
+        report(e);
     }
 }
 

@@ -9,11 +9,13 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libqt6sql6-ibase libqt6sql6-sqlite
   firebird3.0-server firebird3.0-utils firebird-dev
-  libsodium-dev libmspack-dev gcab
+  libsodium-dev libmspack-dev gcab cabextract curl
   libsqlite3-dev
+  qt6-translations-l10n
   xvfb xauth fonts-nanum
   procps iproute2
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 doctest-dev
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

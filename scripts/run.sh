@@ -9,11 +9,32 @@ build="${TALLYRA_BUILD_DIR:-$root/build}"
 state="$root/.run"
 export TALLYRA_BUILD_DIR="$build"
 
-bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh" TallyraAuth tallyra-headoffice tallyra-ho-client
-
 mkdir -p "$state"
 chmod 700 "$state"
+# A few plain lines say what happens; the tools' own output goes to a log and
+# is shown only when a step fails.
+log="$state/run.log"
+: >"$log"
+say() { echo "-- $*"; }
+quietly() {
+  if ! "$@" >>"$log" 2>&1; then
+    echo "failed: $*" >&2
+    tail -n 40 "$log" >&2
+    echo "(full output in $log)" >&2
+    exit 1
+  fi
+}
+
+say "checking the Debian packages (installs what is missing)"
+quietly bash "$root/scripts/install-deps.sh"
+# The demo's release key comes first: the console is built with its public half.
+quietly bash "$root/scripts/demo-release.sh" key "$state"
+if [ -x "$build/TallyraAuth" ]; then
+  say "bringing the build up to date"
+else
+  say "building the console and the demo head office (first time only; a few minutes)"
+fi
+quietly bash "$root/scripts/build.sh" TallyraAuth tallyra-headoffice tallyra-ho-client tallyra-release
 
 cleanup() {
   bash "$root/scripts/headoffice.sh" stop "$state/headoffice" >/dev/null 2>&1 || true
@@ -21,14 +42,23 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Local POS database server and the demo POS database in the console's folder.
-bash "$root/scripts/firebird.sh" start
-bash "$root/scripts/firebird.sh" ensure-alias-include
-mkdir -p "$build/Data"
-bash "$root/scripts/firebird.sh" create-pos-db "$build/Data/TYRA_SVR.FDB" SERVICE
+# The console runs from a folder of its own, which its self-update replaces.
+console="$build/demo-console"
+quietly bash "$root/scripts/demo-release.sh" console "$console"
 
-# Head office: the stand-in binds the demo slots to this computer's name.
-bash "$root/scripts/headoffice.sh" start "$state/headoffice"
+# Local POS database server and the demo POS database in the console's folder.
+say "starting the local database server (Firebird) with the demo POS database"
+quietly bash "$root/scripts/firebird.sh" start
+quietly bash "$root/scripts/firebird.sh" ensure-alias-include
+mkdir -p "$console/Data"
+quietly bash "$root/scripts/firebird.sh" create-pos-db "$console/Data/TYRA_SVR.FDB" SERVICE
+
+# Head office: the stand-in binds the demo slots to this computer's name; its
+# web root is also the update server on port 3030, offering a signed next release.
+say "starting head office (the demo stand-in, also the update server on port 3030)"
+quietly env HO_UPDATE_PORT=3030 bash "$root/scripts/headoffice.sh" start "$state/headoffice"
+say "publishing a signed next release of the console (first time only; a few minutes)"
+quietly bash "$root/scripts/demo-release.sh" publish "$state"
 
 # The console's site settings, generated for the demo; readable by the owner only.
 conf="$state/headoffice/headoffice.conf"
@@ -61,10 +91,11 @@ sysdba_file="$(bash "$root/scripts/firebird.sh" sysdba-password-file)"
 mv "$site.tmp" "$site"
 export TALLYRA_SITE_SETTINGS="$site"
 
-echo "demo installer: SEOUL01 / demo1234 (others in headoffice/README.md)"
+say "starting the console; log in as SEOUL01 / demo1234 (others in headoffice/README.md)"
+say "closing the console stops head office and the local database server again"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  "$build/TallyraAuth" "$@"
+  "$console/TallyraAuth" "$@"
 else
-  echo "no display: running the console under Xvfb"
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$build/TallyraAuth" "$@"
+  say "no display: running the console under Xvfb (the window is not visible)"
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$console/TallyraAuth" "$@"
 fi

@@ -1,5 +1,7 @@
 #include "support/MessageBox.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QMessageBox>
 
 namespace {
@@ -10,6 +12,32 @@ struct State
     int autoResult = TMessageBox::Ok;
     QStringList texts;
     QList<int> kinds;
+    QStringList details;
+};
+
+// A box shown in the middle of a wait (see TWaitIndicator) gets the normal
+// cursor while it is open, so the installer sees it waits for them.
+class NormalCursor
+{
+public:
+    NormalCursor()
+        : m_busy(QGuiApplication::overrideCursor() != nullptr)
+    {
+        if (m_busy) {
+            QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+        }
+    }
+    ~NormalCursor()
+    {
+        if (m_busy) {
+            QGuiApplication::restoreOverrideCursor();
+        }
+    }
+    NormalCursor(const NormalCursor&) = delete;
+    NormalCursor& operator=(const NormalCursor&) = delete;
+
+private:
+    bool m_busy;
 };
 
 State& state()
@@ -27,26 +55,31 @@ QString TMessageBox::displayText(const QString& text)
     return t;
 }
 
-int TMessageBox::show(QWidget* parent, const QString& text, int kind)
+int TMessageBox::show(QWidget* parent, const QString& text, int kind, const QString& detail)
 {
     State& s = state();
     s.texts << text;
     s.kinds << kind;
+    s.details << detail;
     if (!s.nextAnswers.isEmpty()) {
         return s.nextAnswers.takeFirst();
     }
     if (s.autoAnswer) {
         return s.autoResult;
     }
-    return exec(parent, text, kind);
+    return exec(parent, text, kind, detail);
 }
 
-int TMessageBox::exec(QWidget* parent, const QString& text, int kind)
+int TMessageBox::exec(QWidget* parent, const QString& text, int kind, const QString& detail)
 {
+    const NormalCursor cursor;
     QMessageBox box(parent);
     box.setIcon(QMessageBox::Information);
     box.setWindowTitle(QStringLiteral("확인"));
     box.setText(displayText(text));
+    if (!detail.isEmpty()) {
+        box.setDetailedText(displayText(detail));
+    }
     if (kind == 2) {
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         box.setButtonText(QMessageBox::Ok, QStringLiteral("확인"));
@@ -84,9 +117,15 @@ QList<int> TMessageBox::shownKinds()
     return state().kinds;
 }
 
+QStringList TMessageBox::shownDetails()
+{
+    return state().details;
+}
+
 void TMessageBox::clearShown()
 {
     state().texts.clear();
     state().kinds.clear();
+    state().details.clear();
     state().nextAnswers.clear();
 }

@@ -1,9 +1,31 @@
 #include "support/SiteSettings.h"
 
+#include "support/SecretText.h"
+
+#include <QByteArrayView>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+namespace {
+// Whether anyone but the file's owner may read or change it. Windows keeps
+// access in lists that the mode bits do not show; only POSIX is checked.
+bool othersHaveAccess(const QFile& file)
+{
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    return ::fstat(file.handle(), &st) != 0 || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0;
+#else
+    Q_UNUSED(file);
+    return false;
+#endif
+}
+} // namespace
 
 QString SiteSettings::defaultPath()
 {
@@ -35,19 +57,35 @@ bool SiteSettings::load(const QString& path, QString* error)
         }
         return false;
     }
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (QByteArray line : lines) {
-        line = line.trimmed();
+    // The passwords are read where others could read them too: refuse the file
+    // rather than use (and so endorse) it.
+    if (othersHaveAccess(file)) {
+        if (error) {
+            *error = QStringLiteral("사이트 설정 파일을 소유자가 아닌 사용자도 읽거나 바꿀 수 있어 사용하지 않았습니다.\r%1\r"
+                                    "소유자만 읽고 쓸 수 있도록 권한을 바꾸십시오 (chmod 600).")
+                         .arg(QDir::toNativeSeparators(path));
+        }
+        return false;
+    }
+    // Lines are read as views of the one buffer, which is wiped afterwards: only
+    // the values kept below hold the secrets.
+    QByteArray raw = file.readAll();
+    for (QByteArrayView rest(raw); !rest.isEmpty();) {
+        const qsizetype lf = rest.indexOf('\n');
+        const QByteArrayView line = (lf < 0 ? rest : rest.first(lf)).trimmed();
+        rest = lf < 0 ? QByteArrayView() : rest.sliced(lf + 1);
         if (line.isEmpty() || line.startsWith('#') || line.startsWith(';')) {
             continue;
         }
-        const int eq = line.indexOf('=');
+        const qsizetype eq = line.indexOf('=');
         if (eq <= 0) {
             continue;
         }
-        const QString key = QString::fromUtf8(line.left(eq)).trimmed();
-        m_values.insert(key, QString::fromUtf8(line.mid(eq + 1)).trimmed());
+        QString value = QString::fromUtf8(line.sliced(eq + 1));
+        m_values.insert(QString::fromUtf8(line.first(eq)).trimmed(), value.trimmed());
+        WipeSecret(value); // a copy only when trimming made one
     }
+    WipeSecret(raw);
     m_loaded = true;
     return true;
 }

@@ -30,7 +30,9 @@ public:
     static QString defaultPath();
 
     // Reads the file. On failure returns false with a Korean explanation for the
-    // installer in *error (which never quotes a value of the file).
+    // installer in *error (which never quotes a value of the file). A file that
+    // others than its owner may read or change (group or other permission bits)
+    // is refused.
     bool load(const QString& path, QString* error);
 
     bool isLoaded() const { return m_loaded; }

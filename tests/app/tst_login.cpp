@@ -8,6 +8,7 @@
 #include "support/MessageBox.h"
 #include "support/OraSession.h"
 #include "support/SiteSettings.h"
+#include "WaitRecorder.h"
 #include "HeadOfficeFixture.h"
 #include "LocalServer.h"
 #include "VersionFixtures.h"
@@ -74,6 +75,13 @@ private slots:
         QTest::newRow("vendor inactive") << "CLOSED01" << "demo1234" << "관할센터에 문의해주십시오." << "";
         QTest::newRow("employee inactive") << "RETIRED01" << "demo1234" << "관리자에게 문의해주십시오." << "";
         QTest::newRow("quote breaks nothing") << "X' OR '1'='1" << "demo1234" << kOk << "EditPassword";
+        // Sent without them, the ID or password would match one that differs.
+        const QString refused = QStringLiteral("ID 또는 비밀번호에 사용할 수 없는 문자가 있습니다.");
+        QTest::newRow("NUL in the ID") << QStringLiteral("SEOUL01") + QChar(0) << "demo1234" << refused << "EditID";
+        QTest::newRow("NUL in the password") << "SEOUL01" << QStringLiteral("demo") + QChar(0) + QStringLiteral("1234")
+                                             << refused << "EditPassword";
+        QTest::newRow("escape in the password") << "SEOUL01" << "demo1234\x1b" << refused << "EditPassword";
+        QTest::newRow("line break: sent, no match") << "SEOUL01" << "demo\n1234" << kOk << "EditPassword";
     }
 
     void messagesInTheirOrder()
@@ -162,6 +170,21 @@ private slots:
         QVERIFY(journalRow(m_window->LoginIdx).isEmpty());
     }
 
+    // Each wait of a login says what it waits for, under a busy cursor, in the
+    // status bar; nothing is left of them afterwards.
+    void loginSaysWhatItWaitsFor()
+    {
+        showConnected();
+        WaitRecorder waits;
+        login(QStringLiteral("SEOUL01"), QStringLiteral("demo1234"));
+        QVERIFY(m_window->LoggedIn);
+        for (const QString& text : {QStringLiteral("로그인하는 중입니다..."), QStringLiteral("로컬 데이터베이스 정보를 읽는 중입니다..."),
+                                    QStringLiteral("선택 항목을 불러오는 중입니다..."), QStringLiteral("설치 목록을 불러오는 중입니다...")}) {
+            QVERIFY2(waits.shownBusy(text), qPrintable(text));
+        }
+        QVERIFY(waits.ended());
+    }
+
     void enterMovesOnThenLogsIn()
     {
         showConnected();
@@ -179,14 +202,23 @@ private slots:
     {
         showConnected();
         m_ho->stop();
+        TMessageBox::setNextAnswer(TMessageBox::Cancel);
         login(QStringLiteral("SEOUL01"), QStringLiteral("demo1234"));
-        // The login fails without a message of its own; the session is gone.
+        // The login has no message of its own; the window words the loss once
+        // and offers to start again.
         QVERIFY(!m_window->LoggedIn);
         QCOMPARE(m_window->ServerStatusPanel1->text(), QStringLiteral("서버 OFF"));
         QVERIFY(!m_window->IsServerActive(false));
+        QCOMPARE(TMessageBox::shownTexts().size(), 1);
+        QVERIFY(TMessageBox::shownTexts().first().startsWith(QStringLiteral("본사 서버와의 연결이 끊어졌습니다.")));
+        QCOMPARE(TMessageBox::shownKinds(), QList<int>{2});
+        // The next press says the same, not that a connection never was.
         TMessageBox::clearShown();
+        TMessageBox::setNextAnswer(TMessageBox::Cancel);
         login(QStringLiteral("SEOUL01"), QStringLiteral("demo1234"));
-        QCOMPARE(TMessageBox::shownTexts(), QStringList{QStringLiteral("서버가 연결되지 않았습니다.")});
+        QCOMPARE(TMessageBox::shownTexts().size(), 1);
+        QVERIFY(TMessageBox::shownTexts().first().startsWith(QStringLiteral("본사 서버와의 연결이 끊어졌습니다.")));
+        QVERIFY(m_window->isVisible());
     }
 
     void serverLostAfterLoginClearsTheDetails()
@@ -205,19 +237,26 @@ private slots:
         QVERIFY(m_window->PanelList->isVisible());
     }
 
-    void closingAfterAutoCloseWritesNoLogout()
+    // The auto-close writes the logout time before it closes the session (closed
+    // first, the row would stay open for ever); closing the window afterwards
+    // writes nothing and asks nothing.
+    void autoCloseWritesTheLogoutFirst()
     {
         showConnected();
         login(QStringLiteral("SEOUL01"), QStringLiteral("demo1234"));
         QVERIFY(m_window->LoggedIn);
         const QString loginIdx = m_window->LoginIdx;
+        QVERIFY(journalRow(loginIdx).value("LOGOUT_DATE").isNull());
         m_window->AutoSleepSleep();
         QCOMPARE(m_window->ServerStatusPanel1->text(), QStringLiteral("서버 OFF"));
         QVERIFY(!m_window->AutoSleep->Active());
         QVERIFY(m_window->PanelList->isVisible());
+        const QVariant logout = journalRow(loginIdx).value("LOGOUT_DATE");
+        QVERIFY(!logout.isNull());
+        QVERIFY(TMessageBox::shownTexts().isEmpty());
         QVERIFY(m_window->close());
         QVERIFY(TMessageBox::shownTexts().isEmpty());
-        QVERIFY(journalRow(loginIdx).value("LOGOUT_DATE").isNull());
+        QCOMPARE(journalRow(loginIdx).value("LOGOUT_DATE"), logout);
     }
 
 private:

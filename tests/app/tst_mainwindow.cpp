@@ -1,6 +1,7 @@
 // The main window shell: start-up values, panels, message box and auto-close.
 #include "app/LoginPanel.h"
 #include "app/RecordPanel.h"
+#include "app/StatusBar.h"
 #include "app/U_Main.h"
 #include "support/AwayTimer.h"
 #include "support/Clock.h"
@@ -61,6 +62,13 @@ private slots:
         QCOMPARE(QDir(w.IniInfo->FilePath()).absolutePath(), QDir(dir.path()).absolutePath());
         QCOMPARE(w.ServerStatusPanel1->text(), QStringLiteral("서버 OFF"));
         QCOMPARE(w.AutoSleepPanel->text(), QStringLiteral("자동종료 : 00:00:00"));
+        // The server state is in sight on the login panel: the status bar lies
+        // over its bottom edge, below the login button, without the countdown.
+        QVERIFY(w.ServerStatusPanel1->isVisible());
+        QCOMPARE(w.bsSkinStatusBar1->geometry(), QRect(0, 365 - 21, 421, 21));
+        QVERIFY(!w.AutoSleepPanel->isVisible());
+        QVERIFY(w.StatusMessagePanel->isVisible());
+        QVERIFY(w.BtnLogin->mapTo(&w, QPoint(0, w.BtnLogin->height())).y() <= 365 - 21);
         // Window flags: close button only, fixed size.
         QVERIFY(!(w.windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -79,7 +87,8 @@ private slots:
     {
         TfmTallyraAuthService w;
         for (const char* name : {"PanelLogin", "PanelList", "LblPosDivision", "EditID", "EditPassword", "BtnLogin",
-                                 "bsSkinStatusBar1", "ServerStatusPanel1", "AutoSleepPanel", "IniInfo", "MainUtil",
+                                 "bsSkinStatusBar1", "ServerStatusPanel1", "AutoSleepPanel", "StatusMessagePanel",
+                                 "IniInfo", "MainUtil",
                                  "ByteDelay1", "AutoSleep"}) {
             QVERIFY2(w.findChild<QObject*>(QLatin1String(name)), name);
         }
@@ -105,11 +114,14 @@ private slots:
         QVERIFY(w.PanelList->isVisible());
         QCOMPARE(w.PanelList->pos(), QPoint(0, 0));
         QCOMPARE(w.size(), QSize(881, 636));
+        QCOMPARE(w.bsSkinStatusBar1->geometry(), QRect(0, 636 - 21, 881, 21));
+        QVERIFY(w.AutoSleepPanel->isVisible());
         // Showing the window again opens it on the login panel.
         w.hide();
         w.show();
         QVERIFY(w.PanelLogin->isVisible());
         QCOMPARE(w.size(), QSize(421, 365));
+        QCOMPARE(w.bsSkinStatusBar1->geometry(), QRect(0, 365 - 21, 421, 21));
     }
 
     void messageBoxOnlyOkGivesOne_data()

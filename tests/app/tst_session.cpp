@@ -8,9 +8,12 @@
 #include "HttpTestServer.h"
 
 #include "app/LoginPanel.h"
+#include "app/StatusBar.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTcpServer>
@@ -135,6 +138,49 @@ private slots:
         QVERIFY(!w.RefreshRecordList() || !w.IsServerActive(false));
         QCOMPARE(w.ServerStatusPanel1->text(), QStringLiteral("서버 OFF"));
         QVERIFY(!w.IsServerActive(false));
+    }
+
+    // Head office stalls: the window is on screen all the while, saying that
+    // head office is being reached, with a busy cursor; then "서버 OFF".
+    void windowIsOnScreenWhileHeadOfficeIsReached()
+    {
+        HttpTestServer web;
+        web.stall(QStringLiteral("ServerConfig1.xml"));
+        SiteSettings::instance().setValue(SiteSettings::ServerConfigUrl, web.url(QStringLiteral("ServerConfig1.xml")));
+        TfmTallyraAuthService w;
+        w.setExecutablePath(m_dir.filePath(QStringLiteral("TallyraAuth")));
+        w.ServerConfig->setTransferTimeout(1500);
+        bool looked = false, exposed = false, busy = false, loginPanel = false;
+        QString message, server;
+        // A look while the document is on its way.
+        QTimer look;
+        look.setInterval(10);
+        connect(&look, &QTimer::timeout, &w, [&] {
+            if (looked || web.requestCount(QStringLiteral("ServerConfig1.xml")) == 0) {
+                return;
+            }
+            looked = true;
+            exposed = w.windowHandle() && w.windowHandle()->isExposed();
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            busy = cursor && cursor->shape() == Qt::WaitCursor;
+            loginPanel = w.PanelLogin->isVisible() && w.bsSkinStatusBar1->isVisible();
+            message = w.StatusMessagePanel->text();
+            server = w.ServerStatusPanel1->text();
+        });
+        look.start();
+        w.show();
+        look.stop();
+        QVERIFY(looked);
+        QVERIFY(exposed);
+        QVERIFY(busy);
+        QVERIFY(loginPanel);
+        QCOMPARE(message, QStringLiteral("본사 서버에 연결하는 중입니다..."));
+        QCOMPARE(server, QStringLiteral("서버 OFF"));
+        // The fetch gave up: no connection, no message, the wait is over.
+        QCOMPARE(w.ServerStatusPanel1->text(), QStringLiteral("서버 OFF"));
+        QVERIFY(TMessageBox::shownTexts().isEmpty());
+        QVERIFY(w.StatusMessagePanel->text().isEmpty());
+        QVERIFY(!QGuiApplication::overrideCursor());
     }
 
     void fallbackServerIsRememberedInTheSettings()

@@ -507,6 +507,9 @@ void TestCommandFlow::lostConnectionLeavesAllOrNothing()
 
     QVERIFY(!w().ServerSession->Connected());
     QCOMPARE(shown.contains(cap + QStringLiteral(" 완료")), committed);
+    for (const QString& text : shown) {
+        QVERIFY2(!text.contains(QStringLiteral("ORA-")), qPrintable(text)); // the console words the loss
+    }
     QVERIFY2(shown.last().startsWith(cap + QStringLiteral(" 실패")), qPrintable(shown.join('|')));
     QCOMPARE(slotRow(QStringLiteral("A0001")).value(0).toInt(), committed ? 2 : 1);
     QCOMPARE(history(QStringLiteral("A0001")), committed ? 1 : 0);

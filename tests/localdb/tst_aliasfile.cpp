@@ -42,6 +42,8 @@ private slots:
     void rewrites();
     void readFailureLeavesNothing_data();
     void readFailureLeavesNothing();
+    void pathWithControlCharacterRefused_data();
+    void pathWithControlCharacterRefused();
     void writeFailureKeepsOldFile();
     void linkedFileIsRewrittenInPlaceOfItsTarget();
     void ownerAndModeSurvive();
@@ -83,6 +85,17 @@ void TestAliasFile::rewrites_data()
     QTest::newRow("CR, LF and CRLF endings all become CRLF")
         << QByteArray("A=/a\rB=/b\nC=/c\r\nD=/d") << db
         << QByteArray("A=/a\r\nB=/b\r\nC=/c\r\nD=/d\r\nTYRA_SVR=/srv/Pos/Data/TYRA_SVR.FDB\r\n");
+    // The server takes a definition behind a byte order mark for one: a second
+    // definition appended after it would make it refuse every alias.
+    QTest::newRow("byte order mark before the definition")
+        << QByteArray("\xEF\xBB\xBFTYRA_SVR=/old.fdb\r\nA=/a\r\n") << db
+        << QByteArray("TYRA_SVR=/srv/Pos/Data/TYRA_SVR.FDB\r\nA=/a\r\n");
+    QTest::newRow("byte order mark before [SERVER]")
+        << QByteArray("\xEF\xBB\xBF[SERVER]\nTYRA_SVR=/old.fdb\n") << db
+        << QByteArray("TYRA_SVR=/srv/Pos/Data/TYRA_SVR.FDB\r\n");
+    QTest::newRow("byte order mark before another alias")
+        << QByteArray("\xEF\xBB\xBF" "A=/a\n") << db
+        << QByteArray("A=/a\r\nTYRA_SVR=/srv/Pos/Data/TYRA_SVR.FDB\r\n");
     QTest::newRow("bytes of other lines kept as they are")
         << QByteArray("# \xb8\xc5\xc0\xe5 cp949 comment\nTYRA_SVR=/old.fdb\n") << QStringLiteral("/srv/매장/TYRA_SVR.FDB")
         << QByteArray("# \xb8\xc5\xc0\xe5 cp949 comment\r\nTYRA_SVR=/srv/\xeb\xa7\xa4\xec\x9e\xa5/TYRA_SVR.FDB\r\n");
@@ -127,6 +140,36 @@ void TestAliasFile::readFailureLeavesNothing()
              qPrintable(message));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("folder"))).isDir());
+}
+
+void TestAliasFile::pathWithControlCharacterRefused_data()
+{
+    QTest::addColumn<QString>("database");
+    // File names on Linux may hold any of these; none can be one alias line.
+    QTest::newRow("line feed forging an alias")
+        << QStringLiteral("/srv/Pos/x.fdb\nsecurity.db=/tmp/own.fdb");
+    QTest::newRow("carriage return") << QStringLiteral("/srv/Pos/x.fdb\rB=/b");
+    QTest::newRow("CRLF") << QStringLiteral("/srv/Pos/x.fdb\r\nB=/b");
+    QTest::newRow("NUL") << QStringLiteral("/srv/Pos/x") + QChar(0) + QStringLiteral(".fdb");
+    QTest::newRow("tab") << QStringLiteral("/srv/Pos/a\tb.fdb");
+    QTest::newRow("escape") << QStringLiteral("/srv/Pos/\x1b[2J.fdb");
+    QTest::newRow("delete") << QStringLiteral("/srv/Pos/a\x7f.fdb");
+    QTest::newRow("next line (U+0085)") << QStringLiteral("/srv/Pos/a") + QChar(0x85) + QStringLiteral("b.fdb");
+}
+
+void TestAliasFile::pathWithControlCharacterRefused()
+{
+    QFETCH(QString, database);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("aliases.conf"));
+    const QByteArray before("TYRA_SVR=/old/TYRA_SVR.FDB\r\nA=/a\r\n");
+    QVERIFY(write(file, before));
+
+    QString message;
+    QVERIFY(!save(file, database, message));
+    QCOMPARE(message, QStringLiteral("저장실패(데이터베이스 경로에 줄바꿈이나 제어 문자가 있습니다)"));
+    QCOMPARE(read(file), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("aliases.conf")});
 }
 
 // Root writes anywhere, so the write is made to fail by a file-size limit: the new

@@ -374,7 +374,10 @@ void TestLocalDbEnvironment::databaseSearch()
     }
     f.panel.BtnDBPathSearch->click();
 
-    QCOMPARE(TOpenFileDialog::shownDirs(), QStringList{QDir::toNativeSeparators(m_console)});
+    // The folder of the path in force is gone: the console's database folder.
+    QCOMPARE(TOpenFileDialog::shownDirs(), QStringList{QDir::toNativeSeparators(m_console + QStringLiteral("/Data"))});
+    QCOMPARE(TOpenFileDialog::shownFilters(),
+             (QList<QStringList>{{QStringLiteral("Firebird 데이터베이스 (*.fdb *.FDB)"), QStringLiteral("모든 파일 (*)")}}));
     QCOMPARE(TMessageBox::shownTexts(), message.isEmpty() ? QStringList() : QStringList{message});
     const bool passed = chosen == QLatin1String("other");
     // The path picked by hand keeps its case: upper-cased it would name no file here.

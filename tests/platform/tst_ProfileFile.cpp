@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace profile = platform::profile;
@@ -31,15 +32,16 @@ std::string str(const QByteArray& b) { return b.toStdString(); }
 
 QByteArray bytes(std::string_view s) { return QByteArray(s.data(), qsizetype(s.size())); }
 
-// Root ignores permission bits; permission tests cannot show anything then.
-bool permissionsBind(const QString& dir)
+// Root reads a file without read permission; that case cannot be shown then.
+bool readPermissionBinds(const QString& dir)
 {
     const QString probe = dir + QStringLiteral("/probe");
-    QDir().mkpath(probe);
-    ::chmod(QFile::encodeName(probe).constData(), 0555);
-    const bool denied = !write(probe + QStringLiteral("/x"), "x");
-    ::chmod(QFile::encodeName(probe).constData(), 0755);
-    QDir(probe).removeRecursively();
+    if (!write(probe, "x"))
+        return false;
+    ::chmod(QFile::encodeName(probe).constData(), 0200);
+    QFile f(probe);
+    const bool denied = !f.open(QIODevice::ReadOnly);
+    QFile::remove(probe);
     return denied;
 }
 
@@ -59,6 +61,7 @@ private slots:
     void writesFileAtomically();
     void failedWriteChangesNothing();
     void permissionsAndLinks();
+    void concurrentWritersKeepEveryKey();
 
 private:
     QTemporaryDir m_dir;
@@ -152,8 +155,9 @@ void TestProfileFile::writesFileAtomically()
     QCOMPARE(profile::readString(p, "server3", "sid", value), profile::ReadResult::Found);
     QCOMPARE(value, std::string());
 
-    // Nothing but the file is left beside it.
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("TallyraAuth.Ini")});
+    // Nothing but the file and the writers' lock file is left beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("TallyraAuth.Ini"), QStringLiteral("TallyraAuth.Ini.lock")}));
 }
 
 void TestProfileFile::failedWriteChangesNothing()
@@ -178,28 +182,41 @@ void TestProfileFile::failedWriteChangesNothing()
     QVERIFY(!profile::writeString(folder.toStdString(), "S", "K", "v"));
     QVERIFY(QFileInfo(folder).isDir());
 
-    if (!permissionsBind(dir.path()))
-        QSKIP("running as a user that permission bits do not stop (root): the read-only cases cannot be shown");
-
-    // A read-only file keeps its contents; an unreadable one is not replaced.
+    // A read-only file keeps its contents, for root as well: the write bits say
+    // read-only whoever runs the console.
     const QString ro = dir.filePath(QStringLiteral("ro.ini"));
     QVERIFY(write(ro, "[S]\r\nA=1\r\n"));
     ::chmod(QFile::encodeName(ro).constData(), 0444);
     QVERIFY(!profile::writeString(ro.toStdString(), "S", "A", "2"));
+    QVERIFY(!platform::replaceFileContents(ro.toStdString(), "x"));
     QCOMPARE(readAll(ro), QByteArray("[S]\r\nA=1\r\n"));
+
+    // A read-only folder: no file appears, and no temporary or lock file either.
+    for (const QString& name : {QStringLiteral("x.ini"), QStringLiteral("kept.ini")}) {
+        const QString roDir = dir.filePath(QStringLiteral("rodir"));
+        QVERIFY(QDir().mkpath(roDir));
+        const QString file = roDir + QLatin1Char('/') + name;
+        const bool existing = name == QStringLiteral("kept.ini");
+        if (existing)
+            QVERIFY(write(file, "[S]\r\nK=1\r\n"));
+        ::chmod(QFile::encodeName(roDir).constData(), 0555);
+        QVERIFY2(!profile::writeString(file.toStdString(), "S", "K", "v"), qPrintable(name));
+        ::chmod(QFile::encodeName(roDir).constData(), 0755);
+        QCOMPARE(QDir(roDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 existing ? QStringList{name} : QStringList());
+        if (existing)
+            QCOMPARE(readAll(file), QByteArray("[S]\r\nK=1\r\n"));
+        QDir(roDir).removeRecursively();
+    }
+
+    if (!readPermissionBinds(dir.path()))
+        QSKIP("running as root, who reads any file: the unreadable case cannot be shown");
+    // An unreadable file is not replaced.
     ::chmod(QFile::encodeName(ro).constData(), 0200);
     QCOMPARE(profile::readString(ro.toStdString(), "S", "A", value), profile::ReadResult::Unreadable);
     QVERIFY(!profile::writeString(ro.toStdString(), "S", "B", "2"));
     ::chmod(QFile::encodeName(ro).constData(), 0644);
     QCOMPARE(readAll(ro), QByteArray("[S]\r\nA=1\r\n"));
-
-    // A read-only folder: no file appears, and no temporary file either.
-    const QString roDir = dir.filePath(QStringLiteral("rodir"));
-    QVERIFY(QDir().mkpath(roDir));
-    ::chmod(QFile::encodeName(roDir).constData(), 0555);
-    QVERIFY(!profile::writeString((roDir + QStringLiteral("/x.ini")).toStdString(), "S", "K", "v"));
-    QVERIFY(QDir(roDir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
-    ::chmod(QFile::encodeName(roDir).constData(), 0755);
 }
 
 void TestProfileFile::permissionsAndLinks()
@@ -221,6 +238,76 @@ void TestProfileFile::permissionsAndLinks()
     QVERIFY(profile::writeString(link.toStdString(), "S", "B", "3"));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(readAll(path), QByteArray("[S]\r\nA=2\r\nB=3\r\n"));
+
+    // A link that leads nowhere is reported, not replaced by a file of its own;
+    // nor is the missing target created behind it.
+    const QString gone = dir.filePath(QStringLiteral("gone.ini"));
+    const QString loop = dir.filePath(QStringLiteral("loop.ini"));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("missing/x.ini")), gone));
+    QVERIFY(QFile::link(loop, loop));
+    for (const QString& dangling : {gone, loop}) {
+        QVERIFY2(!profile::writeString(dangling.toStdString(), "S", "K", "v"), qPrintable(dangling));
+        QVERIFY2(!platform::replaceFileContents(dangling.toStdString(), "x"), qPrintable(dangling));
+        QVERIFY(QFileInfo(dangling).isSymLink());
+    }
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing"))));
+}
+
+// Writers in separate processes, each storing keys of its own as fast as it can:
+// every write that returned true is in the file at the end. Without a lock
+// across the read-modify-rename, a writer renames its copy over keys that
+// another wrote in between.
+void TestProfileFile::concurrentWritersKeepEveryKey()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string path = dir.filePath(QStringLiteral("shared.ini")).toStdString();
+    constexpr int kWriters = 4;
+    constexpr int kKeys = 100;
+
+    int start[2];
+    QCOMPARE(::pipe(start), 0);
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = ::fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            // Only the platform layer below here: no Qt in the child.
+            ::close(start[1]);
+            char go;
+            if (::read(start[0], &go, 1) < 0)
+                ::_exit(100);
+            int failures = 0;
+            for (int k = 0; k < kKeys; ++k) {
+                const std::string n = std::to_string(w) + "_" + std::to_string(k);
+                failures += !profile::writeString(path, w % 2 ? "ODD" : "EVEN", "K" + n, "v" + n);
+            }
+            ::_exit(failures);
+        }
+        children.push_back(pid);
+    }
+    ::close(start[0]);
+    ::close(start[1]); // every child reads end-of-file at once: they start together
+
+    for (const pid_t pid : children) {
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0); // every write acknowledged
+    }
+
+    std::string text;
+    QCOMPARE(platform::readWholeFile(path, text), platform::FileRead::Ok);
+    QStringList lost;
+    for (int w = 0; w < kWriters; ++w) {
+        for (int k = 0; k < kKeys; ++k) {
+            const std::string n = std::to_string(w) + "_" + std::to_string(k);
+            if (profile::findValue(text, w % 2 ? "ODD" : "EVEN", "K" + n) != "v" + n)
+                lost << QString::fromStdString("K" + n);
+        }
+    }
+    QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("%1 of %2 keys lost, e.g. %3")
+                                            .arg(lost.size()).arg(kWriters * kKeys).arg(lost.value(0))));
 }
 
 QTEST_GUILESS_MAIN(TestProfileFile)

@@ -185,30 +185,43 @@ private slots:
         QVERIFY(TMessageBox::shownTexts().isEmpty());
     }
 
+    void headOfficeErrorEndsTheConfirmation_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("message"); // empty: none
+        QTest::newRow("statement refused") << "fail-on=STORE_USE_TEXT" << "store refused";
+        // A lost connection is worded by the main window, not here.
+        QTest::newRow("connection lost") << "drop-on=STORE_USE_TEXT" << "";
+    }
+
     void headOfficeErrorEndsTheConfirmation()
     {
+        QFETCH(QString, failure);
+        QFETCH(QString, message);
         if (!ho) {
             ho = std::make_unique<HeadOfficeFixture>(QStringLiteral("DEMO-PC"));
         }
         QVERIFY2(ho->start(), qPrintable(ho->errorString()));
         QVERIFY2(ho->session() && ho->session()->Connected(), qPrintable(ho->errorString()));
-        RecordsTestPanel panel(ho->session());
+        auto session = ho->newSession(QStringLiteral("confirmation"));
+        RecordsTestPanel panel(session.get());
         bool shown = false;
         TfmAuthInfoCheck::setShownHook([&](TfmAuthInfoCheck& d) {
             shown = true;
             d.BtnCancel->click();
         });
         QString error;
-        QVERIFY(sendHeadOfficeControl(ho->session()->database(),
-                                      {QStringLiteral("fail-on=STORE_USE_TEXT"), QStringLiteral("fail-text=store refused")},
+        QVERIFY(sendHeadOfficeControl(ho->session()->database(), {failure, QStringLiteral("fail-text=store refused")},
                                       &error));
         const bool confirmed = panel.records->ConfirmStore(QStringLiteral("S0001"), QStringLiteral("한솥도시락 강남점"),
                                                            QStringLiteral("홍길동"), QStringLiteral("1208512345"));
         sendHeadOfficeControl(ho->session()->database(), {QStringLiteral("clear")}, &error);
         QVERIFY(!confirmed);
         QVERIFY(!shown);
-        QCOMPARE(TMessageBox::shownTexts().size(), 1);
-        QVERIFY(TMessageBox::shownTexts().first().contains(QStringLiteral("store refused")));
+        QCOMPARE(TMessageBox::shownTexts().size(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty()) {
+            QVERIFY(TMessageBox::shownTexts().first().contains(message));
+        }
     }
 
     void typedBusinessNumberPartsAreLimited()

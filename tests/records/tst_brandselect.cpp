@@ -116,6 +116,17 @@ private slots:
         d.BtnSearch->click();
         QCOMPARE(column(d.QueryBrand, "BRAND_IDX"), QStringList{"B003"});
 
+        // Control characters typed into the search are dropped, in both searches.
+        d.OptionFranchise->setText(QStringLiteral("ho") + QChar(0) + QStringLiteral("use\x1b"));
+        d.BtnSearch->click();
+        QCOMPARE(column(d.QueryBrand, "BRAND_IDX"), QStringList{"B003"});
+        d.OptionGubun->setCurrentIndex(0);
+        d.OptionFranchise->setText(QStringLiteral("한") + QChar(0) + QStringLiteral("솥"));
+        d.BtnSearch->click();
+        QCOMPARE(column(d.QueryFranchise, "FRANCHISE_NM"), QStringList{"한솥푸드"});
+        QVERIFY(TMessageBox::shownTexts().isEmpty());
+        d.OptionGubun->setCurrentIndex(1);
+
         // A quote is searched for literally.
         d.OptionFranchise->setText(QStringLiteral("O'"));
         d.BtnSearch->click();
@@ -192,6 +203,21 @@ private slots:
         QCOMPARE(d.FranchiseCount(), 3);
         d.FrnachiseGrid->setCurrentIndex(d.FrnachiseGrid->model()->index(2, 0));
         QCOMPARE(d.BrandCount(), 3);
+    }
+
+    void lostConnectionIsLeftToTheWindow()
+    {
+        auto lost = ho->newSession(QStringLiteral("lost"));
+        TfmBrandSelect d(lost.get());
+        d.show();
+        QString error;
+        QVERIFY(sendHeadOfficeControl(ho->session()->database(), {QStringLiteral("drop-on=FROM ECM_BRAND EB")}, &error));
+        d.OptionFranchise->setText(QStringLiteral("한솥"));
+        d.BtnSearch->click();
+        sendHeadOfficeControl(ho->session()->database(), {QStringLiteral("clear")}, &error);
+        QVERIFY(d.isVisible());
+        QVERIFY2(TMessageBox::shownTexts().isEmpty(), qPrintable(TMessageBox::shownTexts().join('|')));
+        QCOMPARE(d.BrandCount(), -1);
     }
 
     void divisionsInTheirOrder()

@@ -6,8 +6,10 @@
 #include "records/OptionControls.h"
 #include "records/OraQuery.h"
 #include "records/QueryTableModel.h"
+#include "records/U_AuthInfoCheck.h"
 #include "records/U_BrandSelect.h"
 #include "support/MessageBox.h"
+#include "WaitRecorder.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -61,7 +63,86 @@ private slots:
         TMessageBox::clearShown();
         TMessageBox::setAutoAnswer(true);
     }
-    void cleanup() { TfmBrandSelect::setShownHook(nullptr); }
+    void cleanup()
+    {
+        TfmBrandSelect::setShownHook(nullptr);
+        TfmAuthInfoCheck::setShownHook(nullptr);
+    }
+
+    // Every wait for head office shows the busy cursor and says what it waits
+    // for; both go once it ends.
+    void waitsSayWhatTheyWaitFor_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("record list") << "list" << "설치 목록을 불러오는 중입니다...";
+        QTest::newRow("option lists") << "options" << "선택 항목을 불러오는 중입니다...";
+        QTest::newRow("store suggestions") << "suggestions" << "매장 목록을 불러오는 중입니다...";
+        QTest::newRow("brand dialog") << "brands" << "브랜드 목록을 불러오는 중입니다...";
+        QTest::newRow("store confirmation") << "store" << "매장 정보를 불러오는 중입니다...";
+    }
+
+    void waitsSayWhatTheyWaitFor()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, text);
+        RecordsTestPanel p(ho->session());
+        TRecordsController& r = *p.records;
+        WaitRecorder waits;
+        TfmBrandSelect::setShownHook([](TfmBrandSelect& d) { d.bsSkinButton2->click(); });
+        TfmAuthInfoCheck::setShownHook([](TfmAuthInfoCheck& d) { d.BtnCancel->click(); });
+        if (action == QLatin1String("list")) {
+            QVERIFY(r.RefreshRecordList());
+        } else if (action == QLatin1String("options")) {
+            QVERIFY(r.LoadFilterOptions());
+        } else if (action == QLatin1String("suggestions")) {
+            quietly(p, [&] { r.EditStoreName->setText(QStringLiteral("종로")); });
+            r.OptionStoreNameDropDown();
+            QVERIFY(r.OptionStoreName->count() > 0);
+        } else if (action == QLatin1String("brands")) {
+            r.BtnBrandSelectClick();
+        } else {
+            r.ConfirmStore(QStringLiteral("S0001"), QStringLiteral("한솥도시락 강남점"), QStringLiteral("홍길동"),
+                           QStringLiteral("1208512345"));
+        }
+        QVERIFY2(waits.shownBusy(text), qPrintable(text));
+        QVERIFY(waits.ended());
+        QVERIFY2(TMessageBox::shownTexts().isEmpty(), qPrintable(TMessageBox::shownTexts().join('|')));
+    }
+
+    // While the head-office session is closed the controls that need it are
+    // off; back on, the command button follows the list again.
+    void headOfficeControlsOffWhileTheSessionIsClosed()
+    {
+        RecordsTestPanel p(ho->session());
+        TRecordsController& r = *p.records;
+        QVERIFY(r.RefreshRecordList());
+        QVERIFY(r.BtnInstall->isEnabled());
+        const QList<QWidget*> controls = r.headOfficeControls();
+        for (QWidget* c : {static_cast<QWidget*>(r.OptionAuthState), static_cast<QWidget*>(r.bsSkinComboBox3),
+                           static_cast<QWidget*>(r.OptionHardware), static_cast<QWidget*>(r.EditBrandName),
+                           static_cast<QWidget*>(r.BtnBrandSelect), static_cast<QWidget*>(r.EditStoreName),
+                           static_cast<QWidget*>(r.OptionStoreName), static_cast<QWidget*>(r.bsSkinButton1),
+                           static_cast<QWidget*>(r.BtnInstall)}) {
+            QVERIFY2(controls.contains(c), qPrintable(c->objectName()));
+        }
+        r.setHeadOfficeControlsEnabled(false);
+        for (QWidget* c : controls) {
+            QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
+        }
+        QCOMPARE(qobject_cast<TCaptionButton*>(r.BtnInstall)->shownCaption(), QStringLiteral("등록"));
+        QVERIFY(r.DBAdvGrid1->isEnabled());
+
+        r.setHeadOfficeControlsEnabled(true);
+        for (QWidget* c : controls) {
+            QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
+        }
+        r.CloseRecordList();
+        r.setHeadOfficeControlsEnabled(false);
+        r.setHeadOfficeControlsEnabled(true);
+        QVERIFY(!r.BtnInstall->isEnabled());
+        QVERIFY(r.bsSkinButton1->isEnabled());
+    }
 
     void optionListsAndDefaultView()
     {
@@ -151,6 +232,17 @@ private slots:
         QTest::newRow("brand: Latin in any case") << 0 << 0 << 0 << "" << "house" << QStringList{"A0011", "A0012"};
         QTest::newRow("brand: Korean inside") << 0 << 1 << 0 << "" << "비빔" << QStringList{"A0013"};
         QTest::newRow("brand: a quote is literal") << 0 << 0 << 0 << "" << "O'Brien" << QStringList{};
+        // Control characters typed into a field are dropped, not sent: the list
+        // is the one of the text without them.
+        const QChar nul(0);
+        QTest::newRow("store: NUL inside") << 0 << 0 << 0 << QStringLiteral("강") + nul + QStringLiteral("남") << ""
+                                           << QStringList{"A0001", "A0003", "A0002"};
+        QTest::newRow("store: NUL before a quote") << 0 << 1 << 0 << QString(nul) + QStringLiteral("'") << ""
+                                                   << QStringList{};
+        QTest::newRow("brand: NUL, escape and delete")
+            << 0 << 0 << 0 << "" << QStringLiteral("ho") + nul + QStringLiteral("us\x1b\x7f" "e") << QStringList{"A0011", "A0012"};
+        QTest::newRow("store and brand: NUL in both") << 0 << 1 << 0 << QStringLiteral("신") + nul + QStringLiteral("촌")
+                                                      << QStringLiteral("비") + nul + QStringLiteral("빔") << QStringList{"A0013"};
     }
     void filters()
     {
@@ -249,6 +341,16 @@ private slots:
         QVERIFY(p.filterEvents);
         QCOMPARE(r.RecordListCount(), 0); // state 9 of that store: none
         quietly(p, [&] { r.OptionAuthState->setCurrentIndex(0); });
+
+        // A NUL typed into the store name or the brand reaches no statement.
+        r.EditStoreName->setText(QStringLiteral("종") + QChar(0) + QStringLiteral("로"));
+        r.EditBrandName->setText(QStringLiteral("Pi") + QChar(0) + QStringLiteral("zza"));
+        QTest::keyClick(r.EditStoreName, Qt::Key_Return);
+        QCOMPARE(r.OptionStoreName->count(), 1);
+        QCOMPARE(r.OptionStoreName->itemText(0), QStringLiteral("Pizza House 종로점"));
+        QTest::keyClick(r.OptionStoreName->view(), Qt::Key_Escape);
+        QTRY_VERIFY(!r.EditStoreName->isHidden());
+        quietly(p, [&] { r.EditBrandName->clear(); });
 
         // Blanks and Enter: the list runs without a store-name filter.
         r.EditStoreName->setText(QStringLiteral("  "));
@@ -351,13 +453,19 @@ private slots:
         QCOMPARE(p.authReg.REGKEY(), QStringLiteral("CompanyName\\ProgramName\\Did"));
         QVERIFY(r.BtnInstall->isEnabled());
 
+        auto* button = qobject_cast<TCaptionButton*>(r.BtnInstall);
+        QVERIFY(button);
+        QCOMPARE(button->shownCaption(), QStringLiteral("주방모니터\n\n외식 반품제거 "));
+
         // An empty list: panel emptied but for the computer name, button off,
-        // caption kept, key back to the default.
+        // caption kept but not shown (a disabled button names no command), key
+        // back to the default.
         r.EditStoreName->setText(QStringLiteral("없는매장"));
         r.bsSkinButton1->click();
         QCOMPARE(r.RecordListCount(), 0);
         QVERIFY(!r.BtnInstall->isEnabled());
         QCOMPARE(r.BtnInstall->text(), QStringLiteral("주방모니터\r\r외식 반품제거 "));
+        QCOMPARE(button->shownCaption(), QStringLiteral("등록"));
         QVERIFY(r.EditStoreNM->text().isEmpty());
         QVERIFY(r.EditConfirmIdx->text().isEmpty());
         QCOMPARE(r.EditComputer->text(), QStringLiteral("DEMO-PC"));
@@ -474,7 +582,8 @@ private slots:
         QVERIFY(!r.IsRecordListOpen());
         QVERIFY(r.EditComputer->text().isEmpty());
         QVERIFY(r.EditStoreNM->text().isEmpty());
-        QCOMPARE(TMessageBox::shownTexts().size(), 1);
+        // The driver's text is not shown here: the main window words the loss.
+        QVERIFY2(TMessageBox::shownTexts().isEmpty(), qPrintable(TMessageBox::shownTexts().join('|')));
 
         // Afterwards the list stays closed without a word.
         TMessageBox::clearShown();

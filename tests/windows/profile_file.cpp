@@ -62,8 +62,10 @@ TEST_CASE("the file is written whole, in a folder whose name is not ASCII")
     CHECK(wintest::readFile(path) == "[SERVER3]\r\nIP=0.0.0.0\r\nPORT=0\r\nSID=\r\n");
     CHECK(profile::readString(path, "server3", "sid", value) == profile::ReadResult::Found);
     CHECK(value.empty());
-    // Nothing but the file is left beside it.
-    CHECK(wintest::entries(folder) == std::vector<std::string>{"TallyraAuth.Ini"});
+    // Nothing but the file and the writers' lock file is left beside it.
+    auto beside = wintest::entries(folder);
+    std::sort(beside.begin(), beside.end());
+    CHECK(beside == std::vector<std::string>{"TallyraAuth.Ini", "TallyraAuth.Ini.lock"});
 }
 
 TEST_CASE("a write that cannot be done changes nothing")
@@ -106,8 +108,11 @@ TEST_CASE("a write that cannot be done changes nothing")
     CloseHandle(h);
     CHECK(wintest::readFile(held) == "[S]\r\nA=1\r\n");
 
-    // No temporary file is left anywhere.
+    // No temporary file is left anywhere (the writers' lock files stay by design).
     auto names = wintest::entries(dir.wide());
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const std::string& n) { return n.size() > 5 && n.compare(n.size() - 5, 5, ".lock") == 0; }),
+                names.end());
     std::sort(names.begin(), names.end());
     CHECK(names == std::vector<std::string>{"folder.ini", "held.ini", "notafolder", "ro.ini"});
 }

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The self-update's speed against the usual tools, both measured in this run:
+#
+#   download  a signed 50 MB release over loopback from the stand-in's web root:
+#             the console's whole upgrade (information file, signature, download
+#             with its hash, staging, switch) against curl fetching the same file.
+#             Ratio = our throughput / curl's (wanted: at least 0.9).
+#   unpack    a 50 MB CAB package made by gcab: the console's CAB component
+#             against cabextract. Ratio = cabextract's time / ours (wanted: at
+#             least 0.9).
+#
+# Each side runs $TALLYRA_BENCH_RUNS times (default 5); the best run counts.
+# Prints one line per measure, ending in "ratio <n>".
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${TALLYRA_BUILD_DIR:-$root/build}"
+export TALLYRA_BUILD_DIR="$build"
+runs="${TALLYRA_BENCH_RUNS:-5}"
+
+for tool in curl cabextract gcab; do
+  command -v "$tool" >/dev/null || { echo "bench-update.sh: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
+done
+bash "$root/scripts/build.sh" tallyra-headoffice tallyra-release update-bench >/dev/null
+bench="$build/tests/update/update-bench"
+export QT_QPA_PLATFORM=offscreen
+
+work="$(mktemp -d)"
+cleanup() {
+  bash "$root/scripts/headoffice.sh" stop "$work/ho" >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+free_port() {
+  local p
+  while :; do
+    p=$(( 20000 + RANDOM % 40000 ))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then echo "$p"; return; fi
+  done
+}
+now() { date +%s.%N; }
+best() { sort -g | head -n 1; }
+
+# --- download ---
+web_port="$(free_port)"
+HO_PORT="$(free_port)" HO_WEB_PORT="$web_port" HO_UPDATE_PORT=0 \
+  bash "$root/scripts/headoffice.sh" start "$work/ho" >/dev/null
+mkdir -p "$work/keys" && chmod 700 "$work/keys"
+"$build/tallyra-release" keygen "$work/keys/secret" "$work/keys/public"
+head -c 50000000 /dev/urandom >"$work/payload.bin"
+"$build/tallyra-release" publish --key "$work/keys/secret" --url "http://127.0.0.1:$web_port/bench" \
+  --out "$work/ho/webroot/bench" --number 25 "$work/payload.bin" >/dev/null
+file_url="http://127.0.0.1:$web_port/bench/payload.bin"
+info_url="http://127.0.0.1:$web_port/bench/TallyraAuth.inf"
+
+curl_times=() ours_times=()
+for _ in $(seq "$runs"); do
+  curl_times+=("$(curl -s -o "$work/curl.bin" -w '%{time_total}' "$file_url")")
+  rm -rf "$work/console" && mkdir -p "$work/console"
+  ours_times+=("$("$bench" upgrade "$info_url" "$work/keys/public" "$work/console")")
+  cmp -s "$work/console/payload.bin" "$work/payload.bin" || { echo "bench-update.sh: the upgrade installed something else" >&2; exit 1; }
+done
+curl_best="$(printf '%s\n' "${curl_times[@]}" | best)"
+ours_best="$(printf '%s\n' "${ours_times[@]}" | best)"
+awk -v c="$curl_best" -v o="$ours_best" 'BEGIN {
+  printf "update download 50 MB: curl %.3f s (%.0f MB/s), console %.3f s (%.0f MB/s), ratio %.2f\n",
+         c, 50/c, o, 50/o, c/o }'
+
+# --- unpack ---
+mkdir -p "$work/pkg/bin" "$work/pkg/Docs"
+cp "$build/TallyraAuth" "$work/pkg/bin/TallyraAuth"
+head -c 8000000 /dev/urandom >"$work/pkg/bin/random.bin"
+for i in $(seq 1 200); do
+  # Text-like files, as release documents and forms are.
+  awk -v i="$i" 'BEGIN { for (n = 0; n < 1400; n++)
+    printf "TallyraAuth release document %d, line %d: 설치 목록, 매장 확인, 브랜드 선택 %d\n", i, n, (i * n) % 997 }' \
+    >"$work/pkg/Docs/doc$i.txt"
+done
+(cd "$work/pkg" && find bin Docs -type f | sort | xargs gcab -c -z "$work/package.cab")
+cab_times=() our_cab_times=()
+for _ in $(seq "$runs"); do
+  rm -rf "$work/cabx" && mkdir -p "$work/cabx"
+  start="$(now)"; cabextract -q -d "$work/cabx" "$work/package.cab"; end="$(now)"
+  cab_times+=("$(awk -v s="$start" -v e="$end" 'BEGIN { print e - s }')")
+  rm -rf "$work/ours" && mkdir -p "$work/ours"
+  our_cab_times+=("$("$bench" unpack "$work/package.cab" "$work/ours")")
+done
+diff -r "$work/cabx" "$work/ours" >/dev/null || { echo "bench-update.sh: the unpacked trees differ" >&2; exit 1; }
+cab_best="$(printf '%s\n' "${cab_times[@]}" | best)"
+our_cab_best="$(printf '%s\n' "${our_cab_times[@]}" | best)"
+size_mb="$(du -sm "$work/ours" | cut -f1)"
+awk -v c="$cab_best" -v o="$our_cab_best" -v m="$size_mb" 'BEGIN {
+  printf "update unpack CAB (%d MB unpacked): cabextract %.3f s, console %.3f s, ratio %.2f\n", m, c, o, c/o }'

@@ -1,0 +1,9 @@
+#pragma once
+
+class QCoreApplication;
+
+// Loads Qt's own Korean translations (Debian's qt6-translations-l10n), so the
+// standard dialogs and buttons (file dialog, message box details, context menus)
+// speak the console's language whatever the computer's locale. Returns false,
+// and leaves Qt's English, when the translations are not installed.
+bool installQtTranslations(QCoreApplication& app);

@@ -1,0 +1,143 @@
+// The release tool as the maker runs it: a key pair, then releases published
+// by the convention, each one fetched and checked by the console's upgrader.
+#include "HttpTestServer.h"
+#include "UpdateTestSupport.h"
+#include "VersionFixtures.h"
+#include "update/AutoUpgrader.h"
+#include "update/InfoFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace updatetest;
+
+class TestReleaseTool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QCOMPARE(run({"keygen", key("secret"), key("public")}), 0);
+        QCOMPARE(QFileInfo(key("secret")).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+        m_public = ReleaseSignature::keyFromText(readFile(key("public")), ReleaseSignature::PublicKeyBytes);
+        QCOMPARE(m_public.size(), ReleaseSignature::PublicKeyBytes);
+        // A release key is never overwritten.
+        QVERIFY(run({"keygen", key("secret"), key("other")}) != 0);
+    }
+
+    void publishesByTheConvention()
+    {
+        QVERIFY(writeConsole("build25/TallyraAuth", 25));
+        QVERIFY(writeFile(m_dir.filePath("build25/Pkg.cab"),
+                          makeCab({{"Forms/a.xml", "<a/>", QDateTime::currentDateTime()}})));
+        QCOMPARE(publish({"build25/TallyraAuth", "build25/Pkg.cab"}), 0);
+
+        const QDir web(m_dir.filePath("web"));
+        for (const char* name : {"TallyraAuth", "TallyraAuthDistrib", "Pkg.cab", "TallyraAuth.inf",
+                                 "TallyraAuthDistrib.inf"})
+            QVERIFY2(web.exists(QLatin1String(name)), name);
+        QCOMPARE(readFile(web.filePath("TallyraAuthDistrib")), readFile(web.filePath("TallyraAuth")));
+        const TUpdateInfo info = published("TallyraAuth.inf");
+        QCOMPARE(info.version, QStringLiteral("25"));
+        QCOMPARE(info.files.size(), 2);
+        QCOMPARE(info.files[0].url, QStringLiteral("http://127.0.0.1:3030/tallyra/TallyraAuth"));
+        QCOMPARE(published("TallyraAuthDistrib.inf").version, QStringLiteral("25"));
+        QCOMPARE(published("TallyraAuthDistrib.inf").files[0].url,
+                 QStringLiteral("http://127.0.0.1:3030/tallyra/TallyraAuthDistrib"));
+
+        // The console of release 24 is offered exactly this release.
+        HttpTestServer server;
+        for (const QString& name : web.entryList(QDir::Files))
+            server.serve("/tallyra/" + name, readFile(web.filePath(name)), 200, "application/octet-stream");
+        TacAutoUpgrader up;
+        up.setVersionControl(TacAutoUpgrader::byNumber);
+        up.setVersionNumber(QStringLiteral("24"));
+        up.setTrustedKey(m_public);
+        up.setInfoFileURL(server.url("/tallyra/TallyraAuth.inf"));
+        QVERIFY(up.CheckUpdate());
+        up.setVersionNumber(QStringLiteral("25"));
+        QVERIFY(!up.CheckUpdate());
+    }
+
+    void theNextReleaseTakesTheNextNumber()
+    {
+        QVERIFY(writeConsole("build26/TallyraAuth", 26));
+        QCOMPARE(publish({"build26/TallyraAuth"}), 0);
+        QCOMPARE(published("TallyraAuth.inf").version, QStringLiteral("26"));
+        QCOMPARE(published("TallyraAuth.inf").files.size(), 1);
+    }
+
+    void refusesWhatBreaksTheConvention_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("an executable of another number") << QStringList{"build25/TallyraAuth"};
+        QTest::newRow("a number not newer") << QStringList{"--number", "26", "build25/Pkg.cab"};
+        QTest::newRow("a file that is not there") << QStringList{"build25/none"};
+    }
+
+    void refusesWhatBreaksTheConvention()
+    {
+        QFETCH(QStringList, args);
+        const QByteArray before = readFile(m_dir.filePath("web/TallyraAuth.inf"));
+        QVERIFY(publish(args) != 0);
+        QCOMPARE(readFile(m_dir.filePath("web/TallyraAuth.inf")), before);
+    }
+
+    void refusesASecretKeyOthersMayRead()
+    {
+        QFile::setPermissions(key("secret"), QFile::permissions(key("secret")) | QFileDevice::ReadOther);
+        QVERIFY(writeConsole("build27/TallyraAuth", 27));
+        QVERIFY(publish({"build27/TallyraAuth"}) != 0);
+        QFile::setPermissions(key("secret"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(publish({"build27/TallyraAuth"}), 0);
+    }
+
+private:
+    QString key(const QString& name) const { return m_dir.filePath("keys/" + name); }
+
+    bool writeConsole(const QString& rel, int build)
+    {
+        QDir().mkpath(QFileInfo(m_dir.filePath(rel)).path());
+        return fixtures::writeFile(m_dir.filePath(rel),
+                                   fixtures::elfWithRecord(fixtures::versionRecord({23, 6, 1, std::uint16_t(build)})));
+    }
+
+    int run(const QStringList& args)
+    {
+        QDir().mkpath(m_dir.filePath("keys"));
+        QProcess tool;
+        tool.setWorkingDirectory(m_dir.path());
+        tool.start(QDir(qEnvironmentVariable("TALLYRA_BINARY_DIR")).filePath("tallyra-release"), args);
+        if (!tool.waitForFinished(30000))
+            return -1;
+        return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    }
+
+    int publish(const QStringList& files)
+    {
+        return run(QStringList{"publish", "--key", key("secret"), "--url", "http://127.0.0.1:3030/tallyra/", "--out",
+                               m_dir.filePath("web")}
+                   + files);
+    }
+
+    TUpdateInfo published(const QString& name)
+    {
+        QByteArray body;
+        if (ReleaseSignature::verifyInfoFile(readFile(m_dir.filePath("web/" + name)), m_public, &body)
+            != ReleaseSignature::InfoCheck::Valid)
+            return {};
+        return ParseInfoFile(QString::fromUtf8(body));
+    }
+
+    QTemporaryDir m_dir;
+    QByteArray m_public;
+};
+
+QTEST_MAIN(TestReleaseTool)
+#include "tst_releasetool.moc"

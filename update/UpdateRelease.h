@@ -1,0 +1,66 @@
+#pragma once
+
+#include "update/InfoFile.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+struct ReleaseFolders;
+}
+
+// What the auto-upgrader decides about a fetched information file, and where
+// it keeps a release on its way in.
+namespace UpdateRelease {
+
+// The largest information file the upgrader reads.
+constexpr qint64 MaxInfoFileBytes = 1 << 20;
+
+struct Offer
+{
+    bool available = false; // a newer release that can be fetched and checked
+    TUpdateInfo info;
+    QString reason;         // why not, for the log
+};
+
+// Checks the signature with `publicKey`, parses the signed text and compares
+// its number with `versionNumber`. An unsigned or forged file offers nothing.
+Offer evaluate(const QByteArray& signedInfo, const QByteArray& publicKey, const QString& versionNumber);
+
+// The name a listed file is installed under: the last part of its address,
+// decoded; empty when that is no plain file name.
+QString installName(const QString& url);
+
+// A package (CAB) by the console's rule: ".CAB" anywhere in the upper-cased
+// local name, since local names carry an ending of their own.
+bool isPackage(const QString& localName);
+
+// The folder below the console's folder that holds a release on its way in:
+// arriving files, the new release's tree, the replaced files and the journal.
+class Folders
+{
+public:
+    explicit Folders(const QString& installFolder);
+
+    QString install() const { return m_install; }
+    QString work() const;
+    QString incoming() const;
+    QString stage() const;
+    QString backup() const;
+    QString journal() const;
+    // Where an arriving file is stored until it has been checked and placed.
+    QString localName(const QString& installName) const;
+    platform::ReleaseFolders releaseFolders() const;
+
+    static const char* WorkFolderName;
+
+private:
+    QString m_install;
+};
+
+// Puts a checked plain file into the new release's tree under its install
+// name, with the permissions of the file it replaces (an executable stays
+// executable). False when it cannot be moved.
+bool stageFile(const Folders& folders, const QString& localName, const QString& installName);
+
+} // namespace UpdateRelease

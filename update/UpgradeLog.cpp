@@ -1,0 +1,3 @@
+#include "update/UpgradeLog.h"
+
+Q_LOGGING_CATEGORY(lcUpgrade, "tallyra.update")
