@@ -18,7 +18,7 @@
 
 bool CheckWorld::start()
 {
-    if (!CommandWorld::start() || !stampAliasFile()) {
+    if (!CommandWorld::start()) {
         return false;
     }
     const QStringList server = ho().server().split(QLatin1Char(':'));
@@ -104,18 +104,9 @@ bool CheckWorld::rewriteAliases(const std::function<QByteArray(const QByteArray&
         && stampAliasFile();
 }
 
-bool CheckWorld::stampAliasFile()
-{
-    static qint64 next = QDateTime(QDate(2000, 1, 1), QTime(0, 0)).toSecsSinceEpoch()
-        + qint64(QCoreApplication::applicationPid() % 100000) * 1000;
-    QFile f(LocalServer::aliasFile());
-    return f.open(QIODevice::ReadOnly)
-        && f.setFileTime(QDateTime::fromSecsSinceEpoch(next++), QFileDevice::FileModificationTime);
-}
-
 bool CheckWorld::pointAliasAway(const QString& path)
 {
-    return pointAliasAt(path) && stampAliasFile();
+    return pointAliasAt(path);
 }
 
 bool CheckWorld::removeAlias()

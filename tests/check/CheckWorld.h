@@ -38,10 +38,6 @@ public:
 
 private:
     bool rewriteAliases(const std::function<QByteArray(const QByteArray&)>& change);
-    // The server re-reads the alias file when its time stamp (whole seconds)
-    // changes, so two writes within one second can leave it with the first.
-    // Every write here gets a time stamp of its own that no other write had.
-    static bool stampAliasFile();
 
     HttpTestServer m_web;
 };

@@ -13,6 +13,8 @@
 #include "support/OraSession.h"
 #include "support/SiteSettings.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -110,7 +112,11 @@ CommandWorld::~CommandWorld()
             f.write(m_savedAliases);
             f.close();
             QFile::setPermissions(f.fileName(), QFileInfo(LocalServer::aliasFile()).permissions());
-            ::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(LocalServer::aliasFile()).constData());
+            if (::rename(QFile::encodeName(f.fileName()).constData(),
+                         QFile::encodeName(LocalServer::aliasFile()).constData())
+                == 0) {
+                stampAliasFile();
+            }
         }
     }
 }
@@ -122,7 +128,16 @@ bool CommandWorld::pointAliasAt(const QString& path)
         m_reason = QStringLiteral("alias: ") + message;
         return false;
     }
-    return true;
+    return stampAliasFile();
+}
+
+bool CommandWorld::stampAliasFile()
+{
+    static qint64 next = QDateTime(QDate(2000, 1, 1), QTime(0, 0)).toSecsSinceEpoch()
+        + qint64(QCoreApplication::applicationPid() % 100000) * 1000;
+    QFile f(LocalServer::aliasFile());
+    return f.open(QIODevice::ReadOnly)
+        && f.setFileTime(QDateTime::fromSecsSinceEpoch(next++), QFileDevice::FileModificationTime);
 }
 
 QString CommandWorld::iniPath() const

@@ -52,11 +52,18 @@ public:
     bool localExec(const QString& sql);
     QSqlRecord localRow(const QString& sql);
     QString localDatabase() const { return m_posDb; }
-    // Points TYRA_SVR at another file (for a local database that is not there).
+    // Points TYRA_SVR at another file (for a local database that is not there);
+    // the server sees the change at once.
     bool pointAliasAt(const QString& path);
 
     QString registryRoot() const { return m_registry.path(); }
     QString iniPath() const;
+
+protected:
+    // The server re-reads the alias file when its time stamp (whole seconds)
+    // changes, so two writes within one second can leave it with the first.
+    // Every write here gets a time stamp of its own that no other write had.
+    static bool stampAliasFile();
 
 private:
     QString m_reason;
