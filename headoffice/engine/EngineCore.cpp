@@ -21,7 +21,7 @@ int authorizer(void* p, int action, const char* a1, const char*, const char* dbN
         if (action != SQLITE_READ || !a1)
             return SQLITE_OK;
         const QString table = sql::asciiUpper(QString::fromUtf8(a1));
-        if (core->tablesBySchema.value(QString()).contains(table))
+        if (core->tablesBySchema.value(QString()).contains(table) || core->localNames.contains(table))
             return SQLITE_OK;
         for (const QString& schema : core->allowedSchemas)
             if (core->tablesBySchema.value(schema).contains(table))
@@ -125,6 +125,13 @@ QVariant columnValue(sqlite3_stmt* st, int i, bool dateColumn)
     }
 }
 
+// Called by SQLite every few hundred virtual-machine steps: a statement over
+// its time limit, or of a stopped session, is interrupted (ORA-01013).
+int progress(void* p)
+{
+    return static_cast<const EngineCore*>(p)->timeIsUp() ? 1 : 0;
+}
+
 struct Stmt
 {
     sqlite3_stmt* st = nullptr;
@@ -183,6 +190,10 @@ void EngineCore::open(const StoreConfig& cfg)
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 10000);
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 125);
+    // No value an Oracle statement makes comes near this; it bounds the memory
+    // one statement can take.
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
+    sqlite3_progress_handler(db, 200, progress, this);
     exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     for (auto it = cfg.links.cbegin(); it != cfg.links.cend(); ++it) {
         const QString name = sql::asciiUpper(it.key());
@@ -201,6 +212,15 @@ void EngineCore::open(const StoreConfig& cfg)
     loadTableNames();
     sqlite3_set_authorizer(db, authorizer, this);
     registerFunctions(*this);
+}
+
+void EngineCore::startStatement()
+{
+    if (stopped.load())
+        throw OraError{1013, QStringLiteral("user requested cancel of current operation")};
+    deadline = QDeadlineTimer(qMax(1, limits.statementMs));
+    now = QDateTime::currentDateTime();
+    now = now.addMSecs(-now.time().msec());
 }
 
 void EngineCore::loadTableNames()

@@ -7,8 +7,11 @@
 #include "headoffice/engine/Engine.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QSet>
+
+#include <atomic>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -19,6 +22,9 @@ namespace headoffice {
 // session treats code 1 as a lost connection and closes itself, so the
 // stand-in reports the violation under an application-error number instead.
 constexpr int kUniqueViolationCode = 20001;
+
+// The largest text or blob one value may grow to inside the engine.
+constexpr int kMaxValueBytes = 4 * 1024 * 1024;
 
 struct EngineCore
 {
@@ -33,11 +39,22 @@ struct EngineCore
     // statement does not name with @LINK are refused, as Oracle would not see them.
     bool authorizing = false;
     QSet<QString> allowedSchemas;
+    QSet<QString> localNames;  // names the statement defines itself (WITH name AS ...)
     QString deniedTable;
     QHash<QString, QSet<QString>> tablesBySchema;  // upper-case names; "" holds main and temp
     void loadTableNames();
 
     QDateTime now;  // SYSDATE of the running statement
+
+    SessionLimits limits;
+    std::atomic_bool stopped{false};  // set by Session::stop() from any thread
+    QDeadlineTimer deadline{QDeadlineTimer::Forever};  // the running statement's time limit
+    bool statementRunning = false;    // only a client's statement is ever interrupted
+    // Starts a statement's clock (and its SYSDATE); throws ORA-01013 once stopped.
+    void startStatement();
+    // True once the running statement is out of time or the session stopped;
+    // long loops of the engine's own functions ask it.
+    bool timeIsUp() const { return statementRunning && (stopped.load() || deadline.hasExpired()); }
 
     EngineCore() = default;
     ~EngineCore();

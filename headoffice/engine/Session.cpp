@@ -5,6 +5,8 @@
 #include "headoffice/engine/SqlRewriter.h"
 #include "headoffice/engine/SqlTokens.h"
 
+#include <sqlite3.h>
+
 #include <exception>
 
 namespace headoffice {
@@ -16,8 +18,7 @@ struct Session::Impl : EngineCore
 
 ExecResult Session::Impl::execute(const QString& text, const QList<Bind>& binds)
 {
-    now = QDateTime::currentDateTime();
-    now = now.addMSecs(-now.time().msec());
+    startStatement();
     const QList<sql::Token> tokens = sql::tokenize(text);
     if (tokens.isEmpty())
         throw OraError{900, QStringLiteral("invalid SQL statement")};
@@ -42,6 +43,7 @@ ExecResult Session::Impl::execute(const QString& text, const QList<Bind>& binds)
     const sql::Rewritten rw = sql::rewrite(tokens, ctx);
     ensureTransaction(rw.kind != sql::StatementKind::Query);
     allowedSchemas = rw.links;
+    localNames = rw.localNames;
     ExecResult result = run(rw.sql, binds);
     if (rw.kind == sql::StatementKind::Ddl) {
         if (tokens.size() > 2 && tokens[0].isWord("CREATE") && tokens[1].isWord("TABLE"))
@@ -67,6 +69,12 @@ Session::~Session() = default;
 
 ExecResult Session::execute(const QString& sql, const QList<Bind>& binds)
 {
+    struct Running
+    {
+        bool& flag;
+        explicit Running(bool& f) : flag(f) { flag = true; }
+        ~Running() { flag = false; }
+    } running(d->statementRunning);
     try {
         return d->execute(sql, binds);
     } catch (const OraError&) {
@@ -120,6 +128,17 @@ void Session::rollback()
 bool Session::inTransaction() const
 {
     return d->txOpen;
+}
+
+void Session::setLimits(const SessionLimits& limits)
+{
+    d->limits = limits;
+}
+
+void Session::stop()
+{
+    d->stopped = true;
+    sqlite3_interrupt(d->db);
 }
 
 } // namespace headoffice

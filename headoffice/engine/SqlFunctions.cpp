@@ -52,16 +52,32 @@ void resultError(sqlite3_context* ctx, const OraError& e)
 }
 
 // A numeric argument; text is converted as Oracle converts it implicitly.
+// Oracle's NUMBER holds neither NaN nor infinity: text naming one is not a
+// number, and a value out of range (a literal like 1e999) is an overflow.
 double number(sqlite3_value* v)
 {
     const int t = sqlite3_value_type(v);
-    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT)
-        return sqlite3_value_double(v);
+    if (t == SQLITE_INTEGER)
+        return double(sqlite3_value_int64(v));
+    if (t == SQLITE_FLOAT) {
+        const double d = sqlite3_value_double(v);
+        if (!std::isfinite(d))
+            throw OraError{1426, QStringLiteral("numeric overflow")};
+        return d;
+    }
     bool ok = false;
-    const double d = text(v).trimmed().toDouble(&ok);
-    if (!ok)
+    const QString s = text(v).trimmed();
+    const double d = s.toDouble(&ok);
+    if (!ok || !std::isfinite(d))
         throw OraError{1722, QStringLiteral("invalid number")};
     return d;
+}
+
+// A whole number for a position or a length; far beyond any text, so
+// clamping keeps the meaning and the conversion defined.
+qint64 whole(double d)
+{
+    return qint64(std::trunc(qBound(-1e15, d, 1e15)));
 }
 
 template <typename F>
@@ -140,11 +156,15 @@ void fnLower(sqlite3_context* ctx, int, sqlite3_value** a)
     resultText(ctx, s);
 }
 
-// Case-sensitive LIKE over whole characters: % any run, _ exactly one.
-bool likeMatch(const QList<uint>& p, const QList<uint>& s, int esc)
+// Case-sensitive LIKE over whole characters: % any run, _ exactly one. Long
+// texts against many '%' take time; the statement's time limit bounds it.
+bool likeMatch(const QList<uint>& p, const QList<uint>& s, int esc, const EngineCore& core)
 {
     qsizetype pi = 0, si = 0, starP = -1, starS = -1;
+    quint32 steps = 0;
     while (si < s.size()) {
+        if (++steps % 65536 == 0 && core.timeIsUp())
+            throw OraError{1013, QStringLiteral("user requested cancel of current operation")};
         if (pi < p.size()) {
             const uint c = p[pi];
             if (esc >= 0 && c == uint(esc)) {
@@ -175,20 +195,20 @@ bool likeMatch(const QList<uint>& p, const QList<uint>& s, int esc)
 
 void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** a)
 {
-    if (isNull(a[0]) || isNull(a[1]) || (argc == 3 && isNull(a[2]))) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    int esc = -1;
-    if (argc == 3) {
-        const QList<uint> e = text(a[2]).toUcs4();
-        if (e.size() != 1) {
-            resultError(ctx, OraError{1425, QStringLiteral("escape character must be character string of length 1")});
+    guarded(ctx, [&] {
+        if (isNull(a[0]) || isNull(a[1]) || (argc == 3 && isNull(a[2]))) {
+            sqlite3_result_null(ctx);
             return;
         }
-        esc = int(e.first());
-    }
-    sqlite3_result_int(ctx, likeMatch(text(a[0]).toUcs4(), text(a[1]).toUcs4(), esc) ? 1 : 0);
+        int esc = -1;
+        if (argc == 3) {
+            const QList<uint> e = text(a[2]).toUcs4();
+            if (e.size() != 1)
+                throw OraError{1425, QStringLiteral("escape character must be character string of length 1")};
+            esc = int(e.first());
+        }
+        sqlite3_result_int(ctx, likeMatch(text(a[0]).toUcs4(), text(a[1]).toUcs4(), esc, core(ctx)) ? 1 : 0);
+    });
 }
 
 void fnToChar(sqlite3_context* ctx, int argc, sqlite3_value** a)
@@ -288,7 +308,7 @@ void fnSubstr(sqlite3_context* ctx, int argc, sqlite3_value** a)
             return;
         }
         const QString s = text(a[0]);
-        qint64 pos = qint64(std::trunc(number(a[1])));
+        qint64 pos = whole(number(a[1]));
         if (pos == 0)
             pos = 1;
         if (pos < 0)
@@ -299,12 +319,12 @@ void fnSubstr(sqlite3_context* ctx, int argc, sqlite3_value** a)
         }
         qint64 len = s.size() - pos + 1;
         if (argc == 3) {
-            const double l = std::trunc(number(a[2]));
+            const qint64 l = whole(number(a[2]));
             if (l < 1) {
                 sqlite3_result_null(ctx);
                 return;
             }
-            len = qMin<qint64>(len, qint64(l));
+            len = qMin<qint64>(len, l);
         }
         resultText(ctx, s.mid(pos - 1, len));
     });
@@ -362,6 +382,12 @@ void padImpl(sqlite3_context* ctx, int argc, sqlite3_value** a, bool left)
         }
         const int n = int(nd);
         const QString with = argc == 3 ? text(a[2]) : QStringLiteral(" ");
+        if (with.isEmpty()) {
+            // Only a value that is no text (an empty blob) gets here; padding
+            // with nothing would never reach the width.
+            sqlite3_result_null(ctx);
+            return;
+        }
         if (s.size() >= n) {
             resultText(ctx, s.left(n));
             return;
@@ -382,12 +408,21 @@ void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** a)
     QString s;
     for (int i = 0; i < argc; ++i)
         s += text(a[i]);
+    // Oracle's text values hold at most 4000 bytes.
+    if (s.size() > 4000 / 3 && s.toUtf8().size() > 4000) {
+        resultError(ctx, OraError{1489, QStringLiteral("result of string concatenation is too long")});
+        return;
+    }
     resultText(ctx, s);
 }
 
+// Raised by the engine's own statements (the hierarchy's loop check). Code 1
+// would read as a lost connection to the console, so it is never passed on.
 void fnRaise(sqlite3_context* ctx, int, sqlite3_value** a)
 {
-    resultError(ctx, OraError{int(sqlite3_value_int64(a[0])), text(a[1])});
+    const qint64 code = sqlite3_value_int64(a[0]);
+    resultError(ctx, code > 1 && code <= 99999 ? OraError{int(code), text(a[1])}
+                                               : OraError{600, QStringLiteral("internal error code, arguments: [raise]")});
 }
 
 void fnGetSeq(sqlite3_context* ctx, int, sqlite3_value** a)

@@ -168,6 +168,9 @@ private:
                     i = sysdate(i, b, e, u);
                     break;
                 }
+                // The engine's own helpers are no functions of Oracle's.
+                if (tok.upper.startsWith(QLatin1String("ORA_")) && i + 1 < e && m_t[i + 1].isOp("("))
+                    throw OraError{904, QStringLiteral("\"%1\": invalid identifier").arg(tok.upper)};
                 if (i + 1 < e && m_t[i + 1].isOp("@")) {
                     if (afterDot)
                         throw unimplemented(QStringLiteral("a schema name before a database link"));
@@ -703,6 +706,18 @@ Rewritten rewrite(const QList<Token>& tokens, const RewriteContext& ctx)
     Rewriter w(tokens, ctx);
     r.sql = w.range(0, tokens.size());
     r.links = w.links;
+    // WITH name [(columns)] AS (...): the name is the statement's own.
+    for (int i = 0; i + 1 < tokens.size(); ++i) {
+        if (tokens[i].kind == TokKind::Word && tokens[i + 1].isWord("AS") && i + 2 < tokens.size() && tokens[i + 2].isOp("("))
+            r.localNames.insert(tokens[i].upper);
+        if (tokens[i].kind == TokKind::Word && tokens[i + 1].isOp("(")) {
+            int j = i + 1;
+            while (j < tokens.size() && !tokens[j].isOp(")"))
+                ++j;
+            if (j + 2 < tokens.size() && tokens[j + 1].isWord("AS") && tokens[j + 2].isOp("("))
+                r.localNames.insert(tokens[i].upper);
+        }
+    }
     return r;
 }
 

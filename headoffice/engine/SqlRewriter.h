@@ -29,6 +29,7 @@ struct Rewritten
 {
     QString sql;
     QSet<QString> links;  // links the statement names, upper case
+    QSet<QString> localNames;  // common table expressions the statement defines, upper case
     StatementKind kind = StatementKind::Query;
 };
 
