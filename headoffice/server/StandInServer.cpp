@@ -35,6 +35,7 @@ bool StandInServer::start(const StandInOptions& o, QString* error)
     m_context->account = o.account;
     m_context->password = o.password;
     m_context->loginTimeoutMs = o.loginTimeoutMs;
+    m_context->limits = o.limits;
     if (!m_context->failures.apply(o.failures, error)) {
         return false;
     }

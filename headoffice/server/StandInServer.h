@@ -32,7 +32,8 @@ struct StandInOptions
     quint16 webPort = 0;       // with a web root: 0 = any free port
     quint16 updatePort = 0;    // a second port for the same web root; 0 = none
     QStringList failures;      // failure-plan tokens applied at start
-    int loginTimeoutMs = 30000;
+    int loginTimeoutMs = 5000;
+    SessionLimits limits;      // statement time and lock wait, at most
 };
 
 class StandInServer : public QObject

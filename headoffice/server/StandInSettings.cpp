@@ -24,6 +24,21 @@ bool readPort(const QHash<QString, QString>& v, const QString& key, quint16* por
     return true;
 }
 
+bool readMs(const QHash<QString, QString>& v, const QString& key, int* ms, QString* error)
+{
+    if (!v.contains(key)) {
+        return true;
+    }
+    bool ok = false;
+    const int n = v.value(key).toInt(&ok);
+    if (!ok || n < 1 || n > 24 * 3600 * 1000) {
+        *error = QStringLiteral("%1 is not a time in milliseconds").arg(key);
+        return false;
+    }
+    *ms = n;
+    return true;
+}
+
 } // namespace
 
 bool StandInSettings::load(const QString& path, QString* error)
@@ -69,7 +84,9 @@ bool StandInSettings::load(const QString& path, QString* error)
     webRoot = v.value(QStringLiteral("WebRoot"));
     if (!readPort(v, QStringLiteral("Port"), &port, error)
         || !readPort(v, QStringLiteral("WebPort"), &webPort, error)
-        || !readPort(v, QStringLiteral("UpdatePort"), &updatePort, error)) {
+        || !readPort(v, QStringLiteral("UpdatePort"), &updatePort, error)
+        || !readMs(v, QStringLiteral("StatementLimitMs"), &statementLimitMs, error)
+        || !readMs(v, QStringLiteral("LockWaitMs"), &lockWaitMs, error)) {
         return false;
     }
     if (!QHostAddress(address).isLoopback()) {

@@ -7,6 +7,8 @@
 #include "headoffice/driver/RegisterDriver.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QProcess>
 #include <QSqlError>
@@ -41,12 +43,14 @@ private slots:
     void killedServerIsFatal();
     void startScriptKeepsThePasswordToItself();
     void serverEndsWithItsParent();
+    void terminateStopsABusyServer();
+    void secretsStayOnDisk();
 
 private:
     bool startServer();
     QString bin(const QString& relative) const;
     int runClient(const QStringList& args, const QByteArray& password, QByteArray* out, QByteArray* err);
-    void writeConfig(QFileDevice::Permissions permissions);
+    void writeConfig(QFileDevice::Permissions permissions, const QByteArray& extra = QByteArray());
 
     QTemporaryDir m_dir;
     QString m_config;
@@ -59,13 +63,14 @@ QString TestPrograms::bin(const QString& relative) const
     return QDir(qEnvironmentVariable("TALLYRA_BINARY_DIR")).filePath(relative);
 }
 
-void TestPrograms::writeConfig(QFileDevice::Permissions permissions)
+void TestPrograms::writeConfig(QFileDevice::Permissions permissions, const QByteArray& extra)
 {
     QFile f(m_config);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     f.write("# test stand-in\nAddress=127.0.0.1\nPort=" + QByteArray::number(m_port) + "\nSid=TESTSID\nAccount=TESTER\n"
-            "Password=" + Password + "\nWorld=" + m_dir.filePath(QStringLiteral("world")).toUtf8() + "\nWebPort=0\n");
+            "Password=" + Password + "\nWorld=" + m_dir.filePath(QStringLiteral("world")).toUtf8() + "\nWebPort=0\n"
+            + extra);
     f.close();
     QVERIFY(f.setPermissions(permissions));
 }
@@ -212,6 +217,7 @@ void TestPrograms::startScriptKeepsThePasswordToItself()
     env.insert(QStringLiteral("HO_PORT"), QString::number(dbPort));
     env.insert(QStringLiteral("HO_WEB_PORT"), QString::number(webPort));
     env.insert(QStringLiteral("HO_COMPUTER"), QStringLiteral("SCRIPT-PC"));
+    env.insert(QStringLiteral("HO_ACCOUNT"), QStringLiteral("ACCT_MARKER_71"));
     auto run = [&](const QString& command, QByteArray* output) {
         QProcess p;
         p.setProcessEnvironment(env);
@@ -240,11 +246,13 @@ void TestPrograms::startScriptKeepsThePasswordToItself()
     }
     QVERIFY(password.size() >= 16);
     QVERIFY(!output.contains(password));
+    QVERIFY2(!output.contains("ACCT_MARKER_71"), output.constData());
 
     QByteArray status;
     QCOMPARE(run(QStringLiteral("status"), &status), 0);
     QVERIFY(status.startsWith("running"));
     QVERIFY(!status.contains(password));
+    QVERIFY(!status.contains("ACCT_MARKER_71"));
 
     // The demo world answers through the client, with the account from the configuration.
     QProcess client;
@@ -284,6 +292,59 @@ void TestPrograms::serverEndsWithItsParent()
         return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
     };
     QTRY_VERIFY_WITH_TIMEOUT(!alive(), 10000);
+}
+
+// SIGTERM stops the server within its bound, even while a statement runs
+// that would never end by itself.
+void TestPrograms::terminateStopsABusyServer()
+{
+    writeConfig(QFileDevice::ReadOwner | QFileDevice::WriteOwner, "StatementLimitMs=600000\n");
+    QVERIFY(startServer());
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TALLYRA_HO_ACCOUNT"), QStringLiteral("TESTER"));
+    env.insert(QStringLiteral("TALLYRA_HO_PASSWORD"), QString::fromUtf8(Password));
+    client.setProcessEnvironment(env);
+    client.start(bin(QStringLiteral("headoffice/client/tallyra-ho-client")),
+                 {QStringLiteral("--server"), QStringLiteral("127.0.0.1:%1:TESTSID").arg(m_port), QStringLiteral("--timeout"),
+                  QStringLiteral("600000"),
+                  QStringLiteral("WITH R (N) AS (SELECT 1 FROM DUAL UNION ALL SELECT N + 1 FROM R) SELECT COUNT(*) FROM R")});
+    QVERIFY(client.waitForStarted(5000));
+    QThread::msleep(1000);
+    QVERIFY(client.state() == QProcess::Running);
+    QElapsedTimer t;
+    t.start();
+    m_server.terminate();
+    QVERIFY(m_server.waitForFinished(15000));
+    QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(client.waitForFinished(10000));
+    QVERIFY(client.exitCode() != 0);
+    writeConfig(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// The world's files hold passwords: owner-only, and no core file of the server.
+void TestPrograms::secretsStayOnDisk()
+{
+    QTemporaryDir dir;
+    QProcess init;
+    init.start(bin(QStringLiteral("headoffice/server/tallyra-headoffice")),
+               {QStringLiteral("--init-demo"), dir.filePath(QStringLiteral("w")), QStringLiteral("--computer"), QStringLiteral("PC")});
+    QVERIFY(init.waitForFinished(60000));
+    QCOMPARE(init.exitCode(), 0);
+    const QFileInfoList files = QDir(dir.filePath(QStringLiteral("w"))).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    QVERIFY(files.size() >= 5);
+    for (const QFileInfo& f : files) {
+        QVERIFY2(!(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther)),
+                 qPrintable(f.fileName()));
+    }
+    QVERIFY(!(QFileInfo(dir.filePath(QStringLiteral("w"))).permissions() & (QFileDevice::ReadOther | QFileDevice::ExeOther)));
+
+    QVERIFY(startServer());
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(m_server.processId()));
+    QVERIFY(limits.open(QIODevice::ReadOnly));
+    const QByteArray all = limits.readAll();
+    const QByteArray core = all.mid(all.indexOf("Max core file size"), 80);
+    QVERIFY2(core.simplified().startsWith("Max core file size 0 0"), core.constData());
 }
 
 QTEST_GUILESS_MAIN(TestPrograms)
