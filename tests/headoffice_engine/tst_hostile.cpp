@@ -61,6 +61,13 @@ private slots:
         QTest::newRow("internal raise") << "SELECT ORA_RAISE(1,'x') FROM DUAL" << 904;
         QTest::newRow("internal concat") << "SELECT ora_concat('a','b') FROM DUAL" << 904;
         QTest::newRow("internal sequence") << "SELECT ORA_NEXTVAL('S') FROM DUAL" << 904;
+
+        // Sizes that would only cost memory.
+        QTest::newRow("literal over 4000 bytes") << "SELECT '" + QString(4001, QLatin1Char('x')) + "' FROM DUAL" << 1704;
+        QTest::newRow("concatenation over 4000 bytes")
+            << "SELECT RPAD('x',4000,'x') || 'y' FROM DUAL" << 1489;
+        QTest::newRow("statement of a million tokens") << "SELECT 1" + QString(1000000, QLatin1Char('+')) + "1 FROM DUAL"
+                                                       << 3001;
     }
 
     void refusedInputs()
