@@ -1,5 +1,7 @@
 #include "headoffice/server/StandInSettings.h"
 
+#include "headoffice/protocol/ControlSocket.h"
+
 #include <QFile>
 #include <QFileDevice>
 #include <QHash>
@@ -82,6 +84,7 @@ bool StandInSettings::load(const QString& path, QString* error)
     password = v.value(QStringLiteral("Password"));
     world = v.value(QStringLiteral("World"));
     webRoot = v.value(QStringLiteral("WebRoot"));
+    controlSocket = v.value(QStringLiteral("ControlSocket"), protocol::defaultControlSocket(path));
     if (!readPort(v, QStringLiteral("Port"), &port, error)
         || !readPort(v, QStringLiteral("WebPort"), &webPort, error)
         || !readPort(v, QStringLiteral("UpdatePort"), &updatePort, error)

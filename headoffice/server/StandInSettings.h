@@ -18,6 +18,7 @@
 //   UpdatePort=0           a second port serving the same web root; 0 = none
 //   StatementLimitMs=20000 the longest a statement may run (ORA-01013 after it)
 //   LockWaitMs=10000       the longest a statement waits for another session's lock (ORA-00054)
+//   ControlSocket=/path    the local control socket (default: this file's path + ".control")
 
 #include <QString>
 
@@ -36,6 +37,7 @@ struct StandInSettings
     quint16 updatePort = 0;
     int statementLimitMs = 0;  // 0: the server's default
     int lockWaitMs = 0;        // 0: the server's default
+    QString controlSocket;     // after load(): never empty
 
     // Reads the file; on failure returns false with the reason in *error
     // (which never quotes a value).

@@ -164,6 +164,7 @@ int main(int argc, char** argv)
     options.webPort = settings.webPort;
     options.updatePort = settings.updatePort;
     options.failures = parser.values(failureOption);
+    options.controlSocket = settings.controlSocket;
     if (settings.webPort == 0) {
         options.webRoot.clear();
     }

@@ -5,6 +5,7 @@
 #include "StandInFixture.h"
 
 #include "headoffice/driver/RegisterDriver.h"
+#include "headoffice/server/WorldManifest.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -45,6 +46,8 @@ private slots:
     void serverEndsWithItsParent();
     void terminateStopsABusyServer();
     void secretsStayOnDisk();
+    void refusalLiftedFromTheCommandLine();
+    void initDemoWithRelativeFolder();
 
 private:
     bool startServer();
@@ -345,6 +348,61 @@ void TestPrograms::secretsStayOnDisk()
     const QByteArray all = limits.readAll();
     const QByteArray core = all.mid(all.indexOf("Max core file size"), 80);
     QVERIFY2(core.simplified().startsWith("Max core file size 0 0"), core.constData());
+}
+
+// "refuse" closes the database port; "accept" still gets through, over the
+// server's local control socket.
+void TestPrograms::refusalLiftedFromTheCommandLine()
+{
+    QVERIFY(startServer());
+    auto client = [&](const QStringList& args, QByteArray* err) {
+        QProcess p;
+        p.start(bin(QStringLiteral("headoffice/client/tallyra-ho-client")),
+                QStringList{QStringLiteral("--config"), m_config, QStringLiteral("--timeout"), QStringLiteral("3000")} + args);
+        if (!p.waitForFinished(15000)) {
+            p.kill();
+            p.waitForFinished();
+            return -1;
+        }
+        *err = p.readAllStandardError();
+        return p.exitCode();
+    };
+    QByteArray err;
+    QCOMPARE(client({QStringLiteral("--control"), QStringLiteral("refuse")}, &err), 0);
+    QCOMPARE(client({QStringLiteral("SELECT COUNT(*) FROM ITEMS")}, &err), 1);
+    QVERIFY2(err.startsWith("ORA-12541"), err.constData());
+    QCOMPARE(client({QStringLiteral("--control"), QStringLiteral("accept")}, &err), 0);
+    QCOMPARE(client({QStringLiteral("SELECT COUNT(*) FROM ITEMS")}, &err), 0);
+
+    // The control socket is the owner's, and wants the account like the port does.
+    const QString socket = m_config + QStringLiteral(".control");
+    QVERIFY(!(QFileInfo(socket).permissions() & (QFileDevice::WriteOther | QFileDevice::WriteGroup)));
+    QString error;
+    QVERIFY(!sendHeadOfficeControlLocal(socket, QStringLiteral("TESTER"), QStringLiteral("wrong"), QStringLiteral("TESTSID"),
+                                        {QStringLiteral("refuse")}, 3000, &error));
+    QVERIFY2(error.contains(QLatin1String("1017")), qPrintable(error));
+}
+
+// world.ini names files relative to the world folder, also when the folder
+// was given relative to the working directory.
+void TestPrograms::initDemoWithRelativeFolder()
+{
+    QTemporaryDir cwd;
+    QProcess init;
+    init.setWorkingDirectory(cwd.path());
+    init.start(bin(QStringLiteral("headoffice/server/tallyra-headoffice")),
+               {QStringLiteral("--init-demo"), QStringLiteral("state/world"), QStringLiteral("--computer"), QStringLiteral("PC")});
+    QVERIFY(init.waitForFinished(60000));
+    QCOMPARE(init.exitCode(), 0);
+    headoffice::StoreConfig store;
+    QString error;
+    QVERIFY2(headoffice::loadWorldManifest(cwd.filePath(QStringLiteral("state/world")), &store, &error), qPrintable(error));
+    QCOMPARE(QFileInfo(store.mainDatabase).canonicalFilePath(),
+             QFileInfo(cwd.filePath(QStringLiteral("state/world/headoffice.sqlite"))).canonicalFilePath());
+    QCOMPARE(store.links.size(), 4);
+    for (const QString& f : std::as_const(store.links)) {
+        QVERIFY2(QFileInfo::exists(f), qPrintable(f));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPrograms)
