@@ -175,6 +175,11 @@ QDateTime parseDateText(const QString& s)
 
 EngineCore::~EngineCore()
 {
+    if (locks) {
+        locks->release(sessionId);
+        locks->releaseWriter(sessionId);
+    }
+    changes.reset();
     if (db)
         sqlite3_close_v2(db);
 }
@@ -212,6 +217,9 @@ void EngineCore::open(const StoreConfig& cfg)
     loadTableNames();
     sqlite3_set_authorizer(db, authorizer, this);
     registerFunctions(*this);
+    locks = RowLocks::forWorld(cfg.mainDatabase);
+    sessionId = RowLocks::newSessionId();
+    changes = std::make_unique<ChangeLog>(db);
 }
 
 void EngineCore::startStatement()
@@ -425,16 +433,6 @@ ExecResult EngineCore::run(const QString& sqlText, const QList<Bind>& binds)
     if (n == 0 || !sqlite3_stmt_readonly(s.st))
         result.rowsAffected = n == 0 ? sqlite3_changes64(db) : -1;
     return result;
-}
-
-void EngineCore::ensureTransaction(bool writes)
-{
-    if (txStarted && sqlite3_get_autocommit(db))
-        txStarted = false;  // SQLite ended it on a severe error; a new one starts here
-    if (!txOpen || txStarted)
-        return;
-    exec(writes ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN DEFERRED"));
-    txStarted = true;
 }
 
 qint64 EngineCore::nextSequence(const QString& kind, const QString& name)

@@ -4,7 +4,9 @@
 // and the stored procedures: the SQLite handle with head office's file as "main"
 // and every database link attached under its own name.
 
+#include "headoffice/engine/ChangeLog.h"
 #include "headoffice/engine/Engine.h"
+#include "headoffice/engine/RowLocks.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -12,6 +14,8 @@
 #include <QSet>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -32,8 +36,14 @@ struct EngineCore
     StoreConfig config;
     QSet<QString> linkSchemas;  // attached link names, upper case
 
-    bool txOpen = false;     // begin() was called
-    bool txStarted = false;  // SQLite's transaction is running
+    bool txOpen = false;  // begin() was called
+
+    // The open transaction's changes, outside the files, and the locks that
+    // stand for them (see ChangeLog.h, RowLocks.h).
+    std::shared_ptr<RowLocks> locks;
+    int sessionId = 0;
+    std::unique_ptr<ChangeLog> changes;
+    QList<Change> redo;
 
     // While a translated statement is prepared, tables of links that the
     // statement does not name with @LINK are refused, as Oracle would not see them.
@@ -70,8 +80,16 @@ struct EngineCore
     // A translated statement with named binds; result columns upper case.
     ExecResult run(const QString& sql, const QList<Bind>& binds);
 
-    // Starts SQLite's transaction on the first statement after begin().
-    void ensureTransaction(bool writes);
+    // Runs one client statement. Read: a query without changes of its own
+    // (with the transaction's changes in view when it has some). Write: its
+    // changes join the open transaction, or are committed at once outside one.
+    // WriteNow: committed at once in any case (DDL, after the open
+    // transaction's own commit, as Oracle does). Waits for other sessions'
+    // row locks within the limits. Throws OraError.
+    enum class Mode { Read, Write, WriteNow };
+    ExecResult runStatement(Mode mode, const std::function<ExecResult()>& body);
+    void commitTransaction();    // throws OraError; the transaction stays open on ORA-00054
+    void rollbackTransaction();  // never fails
 
     OraError lastError(int rc) const;
     qint64 nextSequence(const QString& kind, const QString& name);

@@ -29,9 +29,11 @@ ExecResult Session::Impl::execute(const QString& text, const QList<Bind>& binds)
     if (bare && (verb.isWord("COMMIT") || verb.isWord("ROLLBACK"))) {
         if (!binds.isEmpty())
             throw OraError{1036, QStringLiteral("illegal variable name/number")};
-        if (txStarted)
-            exec(verb.isWord("COMMIT") ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
-        txOpen = txStarted = false;
+        if (verb.isWord("COMMIT"))
+            commitTransaction();
+        else
+            rollbackTransaction();
+        txOpen = false;
         ExecResult r;
         r.rowsAffected = 0;
         return r;
@@ -41,16 +43,24 @@ ExecResult Session::Impl::execute(const QString& text, const QList<Bind>& binds)
     ctx.columnsOf = [this](const QString& s, const QString& t) { return columnsOf(s, t); };
     ctx.now = now;
     const sql::Rewritten rw = sql::rewrite(tokens, ctx);
-    ensureTransaction(rw.kind != sql::StatementKind::Query);
     allowedSchemas = rw.links;
     localNames = rw.localNames;
-    ExecResult result = run(rw.sql, binds);
-    if (rw.kind == sql::StatementKind::Ddl) {
+    if (rw.kind != sql::StatementKind::Ddl) {
+        const bool writes = rw.kind == sql::StatementKind::Dml || rw.usesSequence;
+        return runStatement(writes ? Mode::Write : Mode::Read, [&] { return run(rw.sql, binds); });
+    }
+    // DDL ends the open transaction with a commit first, as on Oracle, and
+    // is committed at once.
+    if (txOpen)
+        commitTransaction();
+    ExecResult result = runStatement(Mode::WriteNow, [&] {
+        ExecResult r = run(rw.sql, binds);
         if (tokens.size() > 2 && tokens[0].isWord("CREATE") && tokens[1].isWord("TABLE"))
             addLengthChecks(db, QString(), tokens[2].kind == sql::TokKind::QuotedIdent ? sql::unquote(tokens[2].text) : tokens[2].text);
-        loadTableNames();
-        result.rowsAffected = 0;
-    }
+        return r;
+    });
+    loadTableNames();
+    result.rowsAffected = 0;
     return result;
 }
 
@@ -89,40 +99,22 @@ void Session::begin()
     if (d->txOpen)
         throw OraError{1453, QStringLiteral("SET TRANSACTION must be first statement of transaction")};
     d->txOpen = true;
-    d->txStarted = false;
 }
 
 void Session::commit()
 {
     if (!d->txOpen)
         return;
-    const bool started = d->txStarted;
-    d->txOpen = d->txStarted = false;
-    if (!started)
-        return;
-    try {
-        d->exec(QStringLiteral("COMMIT"));
-    } catch (const OraError&) {
-        try {
-            d->exec(QStringLiteral("ROLLBACK"));
-        } catch (const OraError&) {
-        }
-        throw;
-    }
+    d->commitTransaction();
+    d->txOpen = false;
 }
 
 void Session::rollback()
 {
     if (!d->txOpen)
         return;
-    const bool started = d->txStarted;
-    d->txOpen = d->txStarted = false;
-    if (!started)
-        return;
-    try {
-        d->exec(QStringLiteral("ROLLBACK"));
-    } catch (const OraError&) {
-    }
+    d->rollbackTransaction();
+    d->txOpen = false;
 }
 
 bool Session::inTransaction() const
@@ -139,6 +131,7 @@ void Session::stop()
 {
     d->stopped = true;
     sqlite3_interrupt(d->db);
+    d->locks->wakeAll();
 }
 
 } // namespace headoffice

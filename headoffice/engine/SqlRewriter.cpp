@@ -693,6 +693,12 @@ Rewritten rewrite(const QList<Token>& tokens, const RewriteContext& ctx)
     if (first >= tokens.size())
         throw OraError{900, QStringLiteral("invalid SQL statement")};
     const QString& verb = tokens[first].upper;
+    // Oracle statements about locks and transactions the stand-in does not imitate.
+    if (first == 0 && (verb == QLatin1String("LOCK") || verb == QLatin1String("SET") || verb == QLatin1String("SAVEPOINT")))
+        throw unimplemented(QStringLiteral("%1 statements").arg(verb));
+    for (int i = 0; i + 1 < tokens.size(); ++i)
+        if (tokens[i].isWord("FOR") && tokens[i + 1].isWord("UPDATE"))
+            throw unimplemented(QStringLiteral("SELECT ... FOR UPDATE"));
     Rewritten r;
     if (verb == QLatin1String("SELECT") || verb == QLatin1String("WITH"))
         r.kind = StatementKind::Query;
@@ -706,6 +712,8 @@ Rewritten rewrite(const QList<Token>& tokens, const RewriteContext& ctx)
     Rewriter w(tokens, ctx);
     r.sql = w.range(0, tokens.size());
     r.links = w.links;
+    for (const Token& t : tokens)
+        r.usesSequence = r.usesSequence || t.isWord("SQL_GET_SEQ") || t.isWord("NEXTVAL");
     // WITH name [(columns)] AS (...): the name is the statement's own.
     for (int i = 0; i + 1 < tokens.size(); ++i) {
         if (tokens[i].kind == TokKind::Word && tokens[i + 1].isWord("AS") && i + 2 < tokens.size() && tokens[i + 2].isOp("("))

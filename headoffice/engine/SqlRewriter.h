@@ -31,6 +31,7 @@ struct Rewritten
     QSet<QString> links;  // links the statement names, upper case
     QSet<QString> localNames;  // common table expressions the statement defines, upper case
     StatementKind kind = StatementKind::Query;
+    bool usesSequence = false;  // moves a sequence (SQL_GET_SEQ, NEXTVAL): it writes
 };
 
 // Throws OraError.
