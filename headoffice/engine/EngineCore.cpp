@@ -46,48 +46,62 @@ int authorizer(void* p, int action, const char* a1, const char*, const char* dbN
     }
 }
 
-void bindValue(sqlite3_stmt* st, int index, const QVariant& v)
+// How a bound value goes to SQLite; the translator types binds by the same rule.
+enum class BindKind { Null, Integer, Real, Date, Blob, Text };
+
+BindKind kindOf(const QVariant& v)
 {
-    if (!v.isValid() || v.isNull()) {
-        sqlite3_bind_null(st, index);
-        return;
-    }
+    if (!v.isValid() || v.isNull())
+        return BindKind::Null;
     switch (v.typeId()) {
     case QMetaType::Bool:
-        sqlite3_bind_int(st, index, v.toBool() ? 1 : 0);
-        return;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Long:
     case QMetaType::Short:
-        sqlite3_bind_int64(st, index, v.toLongLong());
-        return;
+        return BindKind::Integer;
     case QMetaType::Double:
     case QMetaType::Float:
+        return BindKind::Real;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+        return BindKind::Date;
+    case QMetaType::QByteArray:
+        return v.toByteArray().isEmpty() ? BindKind::Null : BindKind::Blob;
+    default:
+        // Oracle: the empty string is NULL
+        return v.toString().isEmpty() ? BindKind::Null : BindKind::Text;
+    }
+}
+
+void bindValue(sqlite3_stmt* st, int index, const QVariant& v)
+{
+    switch (kindOf(v)) {
+    case BindKind::Null:
+        sqlite3_bind_null(st, index);
+        return;
+    case BindKind::Integer:
+        sqlite3_bind_int64(st, index, v.typeId() == QMetaType::Bool ? (v.toBool() ? 1 : 0) : v.toLongLong());
+        return;
+    case BindKind::Real:
         sqlite3_bind_double(st, index, v.toDouble());
         return;
-    case QMetaType::QDateTime:
-        sqlite3_bind_text(st, index, dateText(v.toDateTime()).toUtf8().constData(), -1, SQLITE_TRANSIENT);
-        return;
-    case QMetaType::QDate:
-        sqlite3_bind_text(st, index, dateText(v.toDate().startOfDay()).toUtf8().constData(), -1, SQLITE_TRANSIENT);
-        return;
-    case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
-        if (b.isEmpty())
-            sqlite3_bind_null(st, index);
-        else
-            sqlite3_bind_blob(st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    case BindKind::Date: {
+        const QDateTime dt = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+        sqlite3_bind_text(st, index, dateText(dt).toUtf8().constData(), -1, SQLITE_TRANSIENT);
         return;
     }
-    default: {
-        const QByteArray s = v.toString().toUtf8();
-        if (s.isEmpty())
-            sqlite3_bind_null(st, index);  // Oracle: the empty string is NULL
-        else
-            sqlite3_bind_text(st, index, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+    case BindKind::Blob: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case BindKind::Text: {
+        const QByteArray t = v.toString().toUtf8();
+        sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        return;
     }
     }
 }
@@ -139,6 +153,24 @@ struct Stmt
 };
 
 } // namespace
+
+sql::Type bindType(const QVariant& v)
+{
+    switch (kindOf(v)) {
+    case BindKind::Null:
+        return sql::Type::Null;
+    case BindKind::Integer:
+    case BindKind::Real:
+        return sql::Type::Number;
+    case BindKind::Date:
+        return sql::Type::Date;
+    case BindKind::Text:
+        return sql::Type::Text;
+    case BindKind::Blob:
+        break;
+    }
+    return sql::Type::Unknown;
+}
 
 QString dateText(const QDateTime& dt)
 {
@@ -199,6 +231,9 @@ void EngineCore::open(const StoreConfig& cfg)
     // one statement can take.
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
     sqlite3_progress_handler(db, 200, progress, this);
+    // A double-quoted name is a name, never a string: an unknown one is an error.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     for (auto it = cfg.links.cbegin(); it != cfg.links.cend(); ++it) {
         const QString name = sql::asciiUpper(it.key());
@@ -227,6 +262,7 @@ void EngineCore::startStatement()
     if (stopped.load())
         throw OraError{1013, QStringLiteral("user requested cancel of current operation")};
     deadline = QDeadlineTimer(qMax(1, limits.statementMs));
+    rownumAccepted.clear();
     now = QDateTime::currentDateTime();
     now = now.addMSecs(-now.time().msec());
 }
@@ -372,7 +408,7 @@ qint64 EngineCore::exec(const QString& sqlText, const QVariantList& args)
     return sqlite3_changes64(db);
 }
 
-ExecResult EngineCore::run(const QString& sqlText, const QList<Bind>& binds)
+ExecResult EngineCore::run(const QString& sqlText, const QList<Bind>& binds, const QList<bool>& dateColumns)
 {
     Stmt s;
     const QByteArray text = sqlText.toUtf8();
@@ -418,8 +454,8 @@ ExecResult EngineCore::run(const QString& sqlText, const QList<Bind>& binds)
     const int n = sqlite3_column_count(s.st);
     QList<bool> dates;
     for (int i = 0; i < n; ++i) {
-        result.columns << sql::asciiUpper(QString::fromUtf8(sqlite3_column_name(s.st, i)));
-        dates << (result.columns.last() == QLatin1String("SYSDATE") || isDateType(s.st, i));
+        result.columns << QString::fromUtf8(sqlite3_column_name(s.st, i));
+        dates << (dateColumns.size() == n ? dateColumns[i] : isDateType(s.st, i));
     }
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
         QVariantList row;
@@ -444,15 +480,17 @@ qint64 EngineCore::nextSequence(const QString& kind, const QString& name)
     return rows.isEmpty() ? 0 : rows.first().first().toLongLong();
 }
 
-QStringList EngineCore::columnsOf(const QString& schema, const QString& table)
+QList<sql::ColumnInfo> EngineCore::columnsOf(const QString& schema, const QString& table)
 {
-    const QString pragma = schema.isEmpty()
-        ? QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)
-        : QStringLiteral("PRAGMA \"%1\".table_info(\"%2\")").arg(schema, table);
-    QStringList cols;
-    for (const QVariantList& row : query(pragma))
-        cols << row.value(1).toString();
-    return cols;
+    const QStringList schemas = schema.isEmpty() ? QStringList{QStringLiteral("main"), QStringLiteral("temp")} : QStringList{schema};
+    for (const QString& s : schemas) {
+        QList<sql::ColumnInfo> cols;
+        for (const QVariantList& row : query(QStringLiteral("PRAGMA \"%1\".table_info(\"%2\")").arg(s, QString(table).replace(QLatin1Char('"'), QLatin1String("\"\"")))))
+            cols << sql::ColumnInfo{row.value(1).toString(), sql::typeOfDeclaration(row.value(2).toString())};
+        if (!cols.isEmpty())
+            return cols;
+    }
+    return {};
 }
 
 } // namespace headoffice

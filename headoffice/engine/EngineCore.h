@@ -7,6 +7,7 @@
 #include "headoffice/engine/ChangeLog.h"
 #include "headoffice/engine/Engine.h"
 #include "headoffice/engine/RowLocks.h"
+#include "headoffice/engine/SqlTranslate.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -78,7 +79,9 @@ struct EngineCore
     qint64 exec(const QString& sql, const QVariantList& args = {});
 
     // A translated statement with named binds; result columns upper case.
-    ExecResult run(const QString& sql, const QList<Bind>& binds);
+    // dateColumns says which result columns hold dates (by position); without
+    // it, columns declared DATE do.
+    ExecResult run(const QString& sql, const QList<Bind>& binds, const QList<bool>& dateColumns = {});
 
     // Runs one client statement. Read: a query without changes of its own
     // (with the transaction's changes in view when it has some). Write: its
@@ -93,8 +96,16 @@ struct EngineCore
 
     OraError lastError(int rc) const;
     qint64 nextSequence(const QString& kind, const QString& name);
-    QStringList columnsOf(const QString& schema, const QString& table);
+    // The columns of a table with their Oracle types; schema "" is head
+    // office's file (or a temporary table). Empty when there is no such table.
+    QList<sql::ColumnInfo> columnsOf(const QString& schema, const QString& table);
+
+    // ROWNUM counters of the running statement (see SqlRownum.cpp), by query block.
+    QHash<qint64, qint64> rownumAccepted;
 };
+
+// The type Oracle gives a bound value (NULL for an empty string).
+sql::Type bindType(const QVariant& value);
 
 // SYSDATE's text form as stored in DATE columns.
 QString dateText(const QDateTime& dt);

@@ -41,13 +41,32 @@ ExecResult Session::Impl::execute(const QString& text, const QList<Bind>& binds)
     sql::RewriteContext ctx;
     ctx.hasLink = [this](const QString& l) { return linkSchemas.contains(l); };
     ctx.columnsOf = [this](const QString& s, const QString& t) { return columnsOf(s, t); };
+    ctx.bindType = [&binds](const QString& name) {
+        for (const Bind& b : binds)
+            if (sql::asciiUpper(b.name) == name)
+                return bindType(b.value);
+        return sql::Type::Unknown;
+    };
     ctx.now = now;
     const sql::Rewritten rw = sql::rewrite(tokens, ctx);
     allowedSchemas = rw.links;
     localNames = rw.localNames;
     if (rw.kind != sql::StatementKind::Ddl) {
+        QList<bool> dates;
+        for (const sql::ColumnInfo& c : rw.columns)
+            dates << (c.type == sql::Type::Date);
         const bool writes = rw.kind == sql::StatementKind::Dml || rw.usesSequence;
-        return runStatement(writes ? Mode::Write : Mode::Read, [&] { return run(rw.sql, binds); });
+        try {
+            return runStatement(writes ? Mode::Write : Mode::Read, [&] { return run(rw.sql, binds, dates); });
+        } catch (OraError& e) {
+            // Oracle tells an UPDATE to NULL from an INSERT of NULL.
+            if (rw.isUpdate && e.code == 1400) {
+                e.code = 1407;
+                e.message = e.message.replace(QLatin1String("cannot insert NULL into ("), QLatin1String("cannot update ("))
+                    + QStringLiteral(" to NULL");
+            }
+            throw;
+        }
     }
     // DDL ends the open transaction with a commit first, as on Oracle, and
     // is committed at once.

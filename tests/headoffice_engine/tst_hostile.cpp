@@ -115,7 +115,7 @@ private slots:
     {
         Session a(m_config);
         Session b(m_config);
-        a.execute(QStringLiteral("CREATE TABLE HOSTILE_T (ID VARCHAR2(5) PRIMARY KEY, N NUMBER)"));
+        a.execute(QStringLiteral("CREATE TABLE HOSTILE_T (ID VARCHAR2(5), N NUMBER)"));
         a.setLimits(SessionLimits{300, 300});
         a.begin();
         QCOMPARE(oraCode(a, QStringLiteral("INSERT INTO HOSTILE_T (ID, N) WITH R (N) AS (SELECT 1 FROM DUAL UNION ALL "
