@@ -262,7 +262,6 @@ void EngineCore::startStatement()
     if (stopped.load())
         throw OraError{1013, QStringLiteral("user requested cancel of current operation")};
     deadline = QDeadlineTimer(qMax(1, limits.statementMs));
-    rownumAccepted.clear();
     now = QDateTime::currentDateTime();
     now = now.addMSecs(-now.time().msec());
 }

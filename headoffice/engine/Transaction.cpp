@@ -74,8 +74,10 @@ ExecResult EngineCore::runStatement(Mode mode, const std::function<ExecResult()>
 {
     // A query of a transaction without changes reads what is committed, like
     // any statement outside a transaction: no lock, no wait.
-    if (mode == Mode::Read && redo.isEmpty())
+    if (mode == Mode::Read && redo.isEmpty()) {
+        rownumAccepted.clear();
         return body();
+    }
 
     const auto giveUp = [this] { return stopped.load(); };
     // Every wait of this statement together stays within the lock-wait limit,
@@ -106,6 +108,7 @@ ExecResult EngineCore::runStatement(Mode mode, const std::function<ExecResult()>
         try {
             changes->replay(redo);
             changes->startRecording();
+            rownumAccepted.clear();  // a statement run again counts its rows afresh
             result = body();
             made = changes->stopRecording();
         } catch (const OraError& e) {

@@ -219,6 +219,20 @@ private slots:
         QCOMPARE(w.code(), code);
     }
 
+    // A statement run again after its wait counts its ROWNUM afresh.
+    void statementRunAgainCountsAfresh()
+    {
+        auto a = session();
+        auto b = session();
+        a->begin();
+        a->execute(QStringLiteral("INSERT INTO ACCT VALUES ('k', 1)"));
+        Background w(*b, QStringLiteral("INSERT INTO ACCT (ID, N) SELECT 'k', 7 FROM ACCT WHERE ROWNUM < 2 OR 1 = 0"));
+        QVERIFY(!w.finishedWithin(300));
+        a->rollback();
+        QCOMPARE(w.code(), 0);
+        QCOMPARE(value(*a, QStringLiteral("SELECT N FROM ACCT WHERE ID='k'")), QStringLiteral("7"));
+    }
+
     // A circle of waits is found and broken: one of the two gets ORA-00060.
     void deadlockIsDetected()
     {
