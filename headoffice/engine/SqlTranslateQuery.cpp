@@ -389,6 +389,25 @@ Translation Translator::dml(const Statement& st)
             const QueryOut q = query(*ins.query, &s);
             given = int(q.columns.size());
             source = q.sql;
+            // Values of another type than their column's are converted, as VALUES are.
+            QStringList converted;
+            bool any = false;
+            for (int i = 0; i < q.columns.size() && i < columns.size(); ++i) {
+                R r;
+                r.sql = QStringLiteral("\"__I\".\"__C%1\"").arg(i + 1);
+                r.type = q.columns[i].type;
+                const R c = coerce(r, columns[i].type);
+                any = any || c.sql != r.sql;
+                converted << c.sql;
+            }
+            if (any) {
+                QStringList positional;
+                for (int i = 0; i < q.columns.size(); ++i)
+                    positional << QStringLiteral("\"__C%1\"").arg(i + 1);
+                source = QStringLiteral("WITH \"__I\"(%1) AS (%2) SELECT %3 FROM \"__I\"")
+                             .arg(positional.join(QLatin1Char(',')), q.sql, converted.join(QLatin1Char(',')));
+                m_out.localNames.insert(QStringLiteral("__I"));
+            }
         } else {
             QStringList values;
             given = int(ins.values.size());

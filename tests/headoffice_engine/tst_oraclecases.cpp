@@ -135,6 +135,7 @@ private slots:
         addError("text that is no number in arithmetic", "SELECT W + 1 FROM WORDS", 1722);
         addError("division by zero", "SELECT 1/0 FROM DUAL", 1476);
         addError("text into a number column", "INSERT INTO EVENTS (ID, N) VALUES ('z', 'abc')", 1722);
+        addError("selected text into a number column", "INSERT INTO EVENTS (ID, N) SELECT 'z', W FROM WORDS", 1722);
     }
     void textAndNumbers() { check(); }
 
@@ -247,6 +248,18 @@ private slots:
         QCOMPARE(ago.rows.first().at(0).typeId(), QMetaType::QDateTime);
         QVERIFY(qAbs(ago.rows.first().at(0).toDateTime().secsTo(QDateTime::currentDateTime()) - 3600) < 60);
         QCOMPARE(ago.rows.first().at(1).toLongLong(), 0LL);
+    }
+
+    // INSERT converts each value to its column's type, from VALUES or from a query.
+    void insertConvertsToTheColumns()
+    {
+        Session s(m_config);
+        s.begin();
+        s.execute(QStringLiteral("INSERT INTO EVENTS (ID, AT, N, CODE) VALUES ('v', '2024-02-01', '5', 0.5)"));
+        s.execute(QStringLiteral("INSERT INTO EVENTS (ID, AT, N, CODE) SELECT 'q', '2024-02-02', '6', 1.5 FROM DUAL"));
+        QCOMPARE(rowTexts(s.execute(QStringLiteral("SELECT ID, AT, N + 1, CODE FROM EVENTS WHERE ID IN ('v','q') ORDER BY AT"))),
+                 (QStringList{"v|2024-02-01 00:00:00|6|.5", "q|2024-02-02 00:00:00|7|1.5"}));
+        s.rollback();
     }
 
     // Dates bound as values are dates; text bound against a date column is read as one.
