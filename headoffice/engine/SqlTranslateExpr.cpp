@@ -73,11 +73,6 @@ QString call(const char* fn, const QStringList& args)
     return QLatin1String(fn) + QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
-bool isAggregateName(const QString& n)
-{
-    return n == QLatin1String("COUNT") || n == QLatin1String("SUM") || n == QLatin1String("AVG")
-        || n == QLatin1String("MIN") || n == QLatin1String("MAX");
-}
 
 // Oracle functions the stand-in does not imitate: refused by name, never
 // taken for unknown identifiers.
@@ -491,7 +486,7 @@ R Translator::function(const Expr& e, Scope& s)
     const QString& fn = e.text;
     const int n = int(e.args.size());
     auto arity = [&](int lo, int hi) {
-        if (n < lo || n > hi || e.star || (e.distinct && !isAggregateName(fn)))
+        if (n < lo || n > hi || e.star || (e.distinct && !isAggregateFunction(fn)))
             throw OraError{909, QStringLiteral("invalid number of arguments")};
     };
     auto arg = [&](int i) { return value(*e.args[i], s); };
@@ -506,7 +501,7 @@ R Translator::function(const Expr& e, Scope& s)
         return make(call(sqlName, args()), Type::Text);
     };
 
-    if (isAggregateName(fn)) {
+    if (isAggregateFunction(fn)) {
         if (e.star) {
             if (fn != QLatin1String("COUNT"))
                 throw OraError{936, QStringLiteral("missing expression")};
@@ -701,6 +696,12 @@ R Translator::function(const Expr& e, Scope& s)
     throw OraError{904, QStringLiteral("\"%1\": invalid identifier").arg(fn)};
 }
 
+bool isAggregateFunction(const QString& n)
+{
+    return n == QLatin1String("COUNT") || n == QLatin1String("SUM") || n == QLatin1String("AVG")
+        || n == QLatin1String("MIN") || n == QLatin1String("MAX");
+}
+
 bool containsRownum(const Expr& e)
 {
     if (e.kind == Expr::Rownum)
@@ -713,7 +714,7 @@ bool containsRownum(const Expr& e)
 
 bool containsAggregate(const Expr& e)
 {
-    if (e.kind == Expr::Function && isAggregateName(e.text))
+    if (e.kind == Expr::Function && isAggregateFunction(e.text))
         return true;
     for (const ExprP& a : e.args)
         if (containsAggregate(*a))

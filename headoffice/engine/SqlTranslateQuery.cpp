@@ -204,6 +204,16 @@ QueryOut Translator::block(const Block& b, const Scope& outer, const QList<Order
     for (const ExprP& g : b.groupBy)
         groupSql << value(*g, *s).sql;
     const QString havingSql = b.having ? condition(*b.having, *s).sql : QString();
+    // A grouped block shows groups: everything it selects is a group's.
+    if (grouped && !b.distinct) {
+        for (const SelectItem& item : b.items) {
+            if (item.star)
+                throw OraError{groupSql.isEmpty() ? 937 : 979, QStringLiteral("not a GROUP BY expression")};
+            checkGrouped(*item.expr, *s, groupSql);
+        }
+        if (b.having)
+            checkGrouped(*b.having, *s, groupSql);
+    }
 
     QString sql = QStringLiteral("SELECT ") + (b.distinct ? QStringLiteral("DISTINCT ") : QString())
         + itemsSql.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + fromSql;
@@ -228,6 +238,35 @@ QueryOut Translator::block(const Block& b, const Scope& outer, const QList<Order
     if (blockScope)
         *blockScope = s;
     return QueryOut{sql, columns, duplicates(columns)};
+}
+
+void Translator::checkGrouped(const Expr& e, Scope& s, const QStringList& groupSql)
+{
+    switch (e.kind) {
+    case Expr::String:
+    case Expr::Number:
+    case Expr::Null:
+    case Expr::Bind:
+    case Expr::Sysdate:
+    case Expr::DateLiteral:
+    case Expr::Sequence:
+    case Expr::Subquery:
+    case Expr::Exists:
+        return;
+    case Expr::Function:
+        if (isAggregateFunction(e.text))
+            return;
+        break;
+    default:
+        break;
+    }
+    if (!groupSql.isEmpty() && groupSql.contains(expr(e, s).sql))
+        return;
+    if (e.kind == Expr::Column || e.kind == Expr::Rownum || e.kind == Expr::Level)
+        throw groupSql.isEmpty() ? OraError{937, QStringLiteral("not a single-group group function")}
+                                 : OraError{979, QStringLiteral("not a GROUP BY expression")};
+    for (const ExprP& a : e.args)
+        checkGrouped(*a, s, groupSql);
 }
 
 QString Translator::orderBy(const QList<OrderItem>& items, const QList<ColumnInfo>& columns, Scope* blockScope)
@@ -267,6 +306,11 @@ QString Translator::orderBy(const QList<OrderItem>& items, const QList<ColumnInf
 
 QueryOut Translator::query(const Query& q, const Scope* parent)
 {
+    // Some queries are read twice (a recursive WITH's first member, a
+    // compound's member with its own limit): nesting them must not multiply
+    // the work without bound.
+    if (++m_queries > 20000)
+        throw unimplementedForm(QStringLiteral("a statement this complex"));
     Scope with;
     with.parent = parent;
     QStringList cteSql;
@@ -275,6 +319,14 @@ QueryOut Translator::query(const Query& q, const Scope* parent)
         src.qualifier = c.name;
         for (const QString& n : c.columns)
             src.columns << ColumnInfo{n, Type::Unknown};
+        if (!c.columns.isEmpty() && c.query->terms.size() > 1 && c.query->terms.first().block) {
+            // A recursive member reads the columns its first member makes: their types first.
+            Query anchor;
+            anchor.terms << c.query->terms.first();
+            const QueryOut first = query(anchor, &with);
+            for (int i = 0; i < src.columns.size() && i < first.columns.size(); ++i)
+                src.columns[i].type = first.columns[i].type;
+        }
         with.ctes.insert(c.name, src);  // a recursive member reads itself
         const QueryOut body = query(*c.query, &with);
         if (!c.columns.isEmpty() && c.columns.size() != body.columns.size())

@@ -92,6 +92,8 @@ private:
     Source tableSource(const TableRef& t, const Scope& s, QString* sql);
     QString hierarchy(const Block& b, Scope& s);  // SqlHierarchy.cpp
     QString orderBy(const QList<OrderItem>& items, const QList<ColumnInfo>& columns, Scope* blockScope);
+    // ORA-00979 / ORA-00937 unless e is made of the groups and aggregates.
+    void checkGrouped(const Expr& e, Scope& s, const QStringList& groupSql);
     Translation dml(const Statement& st);
 
     // ROWNUM in WHERE (SqlRownum.cpp): the LIMIT it amounts to when it is a
@@ -102,8 +104,10 @@ private:
     const TranslateContext& m_ctx;
     Translation m_out;
     int m_generated = 0;  // numbers for the engine's own names
+    int m_queries = 0;    // queries translated so far
 };
 
+bool isAggregateFunction(const QString& name);
 bool containsRownum(const Expr& e);
 bool containsAggregate(const Expr& e);
 

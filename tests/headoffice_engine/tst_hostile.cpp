@@ -66,6 +66,12 @@ private slots:
         QTest::newRow("literal over 4000 bytes") << "SELECT '" + QString(4001, QLatin1Char('x')) + "' FROM DUAL" << 1704;
         QTest::newRow("concatenation over 4000 bytes")
             << "SELECT RPAD('x',4000,'x') || 'y' FROM DUAL" << 1489;
+        QString nested = QStringLiteral("SELECT 1 X FROM DUAL");
+        for (int i = 0; i < 60; ++i)
+            nested = QStringLiteral("WITH W%1 (X) AS (SELECT X FROM (%2) UNION ALL SELECT X FROM W%1 WHERE 1 = 0) SELECT X FROM W%1")
+                         .arg(i)
+                         .arg(nested);
+        QTest::newRow("recursive WITH nested 60 deep") << nested << 3001;
         QTest::newRow("statement of a million tokens") << "SELECT 1" + QString(1000000, QLatin1Char('+')) + "1 FROM DUAL"
                                                        << 3001;
     }

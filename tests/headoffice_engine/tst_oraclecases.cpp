@@ -182,6 +182,9 @@ private slots:
         addCase("where after the hierarchy",
                 "SELECT S FROM TREE WHERE S <> 'B' START WITH M = 'R' CONNECT BY NOCYCLE PRIOR S = M", {"A", "C"});
         addCase("level in connect by", "SELECT S FROM TREE START WITH M = 'R' CONNECT BY PRIOR S = M AND LEVEL <= 2", {"A", "B"});
+        addCase("recursive with, typed", "WITH R (N, D) AS (SELECT 1, DATE '2024-01-01' FROM DUAL UNION ALL "
+                                          "SELECT N + 1, D + 1 FROM R WHERE N < 3) SELECT N, D FROM R",
+                {"1|2024-01-01 00:00:00", "2|2024-01-02 00:00:00", "3|2024-01-03 00:00:00"});
         addCase("rows without prior", "SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= 3", {"1", "2", "3"});
         addError("a loop without nocycle", "SELECT S FROM TREE START WITH M = 'A' CONNECT BY PRIOR S = M", 1436);
         addError("level without connect by", "SELECT LEVEL FROM DUAL", 1788);
@@ -203,6 +206,10 @@ private slots:
         addError("a table name hidden by its alias", "SELECT EVENTS.ID FROM EVENTS E", 904);
         addError("update to null", "UPDATE TREE SET M = '' WHERE S = 'A'", 1407);
         addError("insert of null", "INSERT INTO TREE (M) VALUES ('')", 1400);
+        addError("a column outside the groups", "SELECT ID, COUNT(*) FROM EVENTS GROUP BY CODE", 979);
+        addError("a column beside an aggregate", "SELECT ID, COUNT(*) FROM EVENTS", 937);
+        addCase("an expression of the groups", "SELECT UPPER(CODE) || 'x', COUNT(*) FROM EVENTS WHERE N < 3 GROUP BY CODE ORDER BY 1",
+                {"01x|1", "1x|1"});
         addError("duplicate insert column", "INSERT INTO TREE (M, M) VALUES ('a', 'b')", 957);
         addError("too many values", "INSERT INTO TREE (M) VALUES ('a', 'b')", 913);
         addError("not enough values", "INSERT INTO TREE (M, S) VALUES ('a')", 947);
