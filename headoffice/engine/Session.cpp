@@ -40,7 +40,7 @@ ExecResult Session::Impl::execute(const QString& text, const QList<Bind>& binds)
     }
     sql::RewriteContext ctx;
     ctx.hasLink = [this](const QString& l) { return linkSchemas.contains(l); };
-    ctx.columnsOf = [this](const QString& s, const QString& t) { return columnsOf(s, t); };
+    ctx.columnTypesOf = [this](const QString& s, const QString& t) { return columnsOf(s, t); };
     ctx.bindType = [&binds](const QString& name) {
         for (const Bind& b : binds)
             if (sql::asciiUpper(b.name) == name)

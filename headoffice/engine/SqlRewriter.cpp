@@ -73,7 +73,17 @@ Rewritten rewrite(const QList<Token>& tokens, const RewriteContext& ctx)
     }
     const Statement st = parseStatement(tokens, ctx.hasLink);
     TranslateContext tc;
-    tc.columnsOf = ctx.columnsOf;
+    if (ctx.columnTypesOf) {
+        tc.columnsOf = ctx.columnTypesOf;
+    } else {
+        tc.columnsOf = [&ctx](const QString& schema, const QString& table) {
+            QList<ColumnInfo> columns;
+            if (ctx.columnsOf)
+                for (const QString& n : ctx.columnsOf(schema, table))
+                    columns << ColumnInfo{n, Type::Unknown};
+            return columns;
+        };
+    }
     tc.bindType = ctx.bindType ? ctx.bindType : [](const QString&) { return Type::Unknown; };
     tc.now = ctx.now;
     const Translation t = translate(st, tokens, tc);

@@ -21,8 +21,12 @@ enum class StatementKind { Query, Dml, Ddl };
 struct RewriteContext
 {
     std::function<bool(const QString& link)> hasLink;
-    std::function<QList<ColumnInfo>(const QString& schema, const QString& table)> columnsOf;
-    std::function<Type(const QString& bind)> bindType;
+    // The columns of a table with their types (schema "" is head office's);
+    // empty when there is no such table.
+    std::function<QList<ColumnInfo>(const QString& schema, const QString& table)> columnTypesOf;
+    // Without columnTypesOf: the names alone, every type unknown.
+    std::function<QStringList(const QString& schema, const QString& table)> columnsOf;
+    std::function<Type(const QString& bind)> bindType;  // optional
     QDateTime now;
 };
 
