@@ -361,7 +361,9 @@ OraError EngineCore::lastError(int rc) const
         return OraError{msg.contains(QLatin1String("has ")) ? 913 : 947, QStringLiteral("too many values")};
     if (msg.contains(QLatin1String("syntax error")) || msg.contains(QLatin1String("incomplete input")))
         return OraError{933, QStringLiteral("SQL command not properly ended (%1)").arg(msg)};
-    if (msg.contains(QLatin1String("misuse of aggregate")) || msg.contains(QLatin1String("GROUP BY")))
+    if (msg.contains(QLatin1String("misuse of aggregate")))
+        return OraError{934, QStringLiteral("group function is not allowed here")};
+    if (msg.contains(QLatin1String("GROUP BY")))
         return OraError{979, QStringLiteral("not a GROUP BY expression")};
     if (primary == SQLITE_READONLY)
         return OraError{16000, QStringLiteral("database open for read-only access")};

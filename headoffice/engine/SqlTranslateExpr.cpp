@@ -450,11 +450,11 @@ R Translator::caseExpr(const Expr& e, Scope& s)
     QStringList whens;
     for (; i + 1 < pairsEnd; i += 2) {
         if (e.hasSubject) {
-            R subj = subject;
-            R when = value(*e.args[i], s);
-            comparable(subj, when);
-            // The subject may have been turned for this value: compare each on its own.
-            whens << QStringLiteral("WHEN (%1 = %2)").arg(subj.sql, when.sql);
+            // A simple CASE converts nothing: its values have the subject's type.
+            const R when = value(*e.args[i], s);
+            if (known(subject.type) && known(when.type) && subject.type != when.type)
+                throw inconsistent(subject.type, when.type);
+            whens << QStringLiteral("WHEN (%1 = %2)").arg(subject.sql, when.sql);
         } else {
             whens << QStringLiteral("WHEN %1").arg(condition(*e.args[i], s).sql);
         }
@@ -565,7 +565,12 @@ R Translator::function(const Expr& e, Scope& s)
     if (fn == QLatin1String("DECODE")) {
         if (n < 3)
             throw OraError{938, QStringLiteral("not enough arguments for function")};
-        const R subject = arg(0);
+        // Oracle compares the subject and every search value as the first
+        // search value's type.
+        R subject = arg(0);
+        const Type searchType = arg(1).type;
+        if (known(searchType))
+            subject = coerce(subject, searchType);
         QStringList out{subject.sql};
         Type type = Type::Null;
         QList<R> results;
@@ -573,11 +578,8 @@ R Translator::function(const Expr& e, Scope& s)
             const bool isSearch = i + 1 < n && (i % 2 == 1);
             R v = arg(i);
             if (isSearch) {
-                R subj = subject;
-                if (known(subject.type) && subject.type != Type::Text && v.type == Type::Text)
-                    v = coerce(v, subject.type);
-                else
-                    comparable(subj, v);
+                if (known(searchType))
+                    v = coerce(v, searchType);
                 out << v.sql;
             } else {
                 if (!known(type) && known(v.type))

@@ -156,6 +156,8 @@ QueryOut Translator::block(const Block& b, const Scope& outer, const QList<Order
     QList<ColumnInfo> columns;
     auto add = [&](const QString& sql, const QString& name, Type type) {
         columns << ColumnInfo{name, type};
+        if (b.distinct)
+            s->distinctSql << sql;
         itemsSql << sql + QStringLiteral(" AS ")
                 + quoteIdent(positionalNames ? QStringLiteral("__C%1").arg(columns.size()) : name);
     };
@@ -235,6 +237,8 @@ QueryOut Translator::block(const Block& b, const Scope& outer, const QList<Order
         *limit = limitSql;
     }
     s->rownumSql = QStringLiteral("ROW_NUMBER() OVER ()");
+    s->grouped = grouped && !b.distinct;
+    s->groupSql = groupSql;
     if (blockScope)
         *blockScope = s;
     return QueryOut{sql, columns, duplicates(columns)};
@@ -293,6 +297,11 @@ QString Translator::orderBy(const QList<OrderItem>& items, const QList<ColumnInf
             sql = quoteIdent(e.path.first());
         } else if (blockScope) {
             sql = value(e, *blockScope).sql;
+            // Sorting a grouped or DISTINCT block by what it does not show means nothing to Oracle.
+            if (blockScope->grouped)
+                checkGrouped(e, *blockScope, blockScope->groupSql);
+            if (!blockScope->distinctSql.isEmpty() && !blockScope->distinctSql.contains(sql))
+                throw OraError{1791, QStringLiteral("not a SELECTed expression")};
         } else {
             throw OraError{1785, QStringLiteral("ORDER BY item must be the number of a SELECT-list expression")};
         }

@@ -36,6 +36,10 @@ struct Scope
     QStringList* priorKeys = nullptr;  // CONNECT BY: the child's columns named by PRIOR
     bool inPrior = false;
     mutable bool outerReference = false;  // a name was found in an enclosing query
+    // For the block's ORDER BY: what a grouped or DISTINCT block shows.
+    bool grouped = false;
+    QStringList groupSql;
+    QStringList distinctSql;  // a DISTINCT block's items, rendered
 };
 
 // A rendered expression.

@@ -128,6 +128,10 @@ private slots:
         addCase("text against text stays text", "SELECT ID FROM EVENTS WHERE CODE = '1'", {"e2"});
         addCase("mod, ceil, floor, round", "SELECT MOD(-7, 3), CEIL(1.2), FLOOR(-1.2), ROUND(2.5), ROUND(-2.5), ROUND(1.25, 1) FROM DUAL",
                 {"-1|2|-2|3|-3|1.3"});
+        addCase("decode compares as its first search value", "SELECT DECODE(CODE, 1, 'one', 'other') FROM EVENTS WHERE ID = 'e1'",
+                {"one"});
+        addCase("decode of text", "SELECT DECODE(CODE, '1', 'one', 'other') FROM EVENTS WHERE ID = 'e1'", {"other"});
+        addError("simple case converts nothing", "SELECT CASE N WHEN '1' THEN 'one' END FROM EVENTS", 932);
         addCase("avg of whole numbers", "SELECT AVG(N) FROM EVENTS WHERE N IN (1, 3)", {"1"});
         addCase("length of a number", "SELECT LENGTH(0.5) FROM DUAL", {"2"});
         addError("number column against text that is no number", "SELECT ID FROM EVENTS WHERE N = 'x'", 1722);
@@ -208,6 +212,9 @@ private slots:
         addError("insert of null", "INSERT INTO TREE (M) VALUES ('')", 1400);
         addError("a column outside the groups", "SELECT ID, COUNT(*) FROM EVENTS GROUP BY CODE", 979);
         addError("a column beside an aggregate", "SELECT ID, COUNT(*) FROM EVENTS", 937);
+        addError("ordered by what the groups do not show", "SELECT CODE, COUNT(*) FROM EVENTS GROUP BY CODE ORDER BY ID", 979);
+        addError("distinct ordered by what it does not show", "SELECT DISTINCT CODE FROM EVENTS ORDER BY N", 1791);
+        addError("an aggregate in where", "SELECT ID FROM EVENTS WHERE COUNT(*) > 1", 934);
         addCase("an expression of the groups", "SELECT UPPER(CODE) || 'x', COUNT(*) FROM EVENTS WHERE N < 3 GROUP BY CODE ORDER BY 1",
                 {"01x|1", "1x|1"});
         addError("duplicate insert column", "INSERT INTO TREE (M, M) VALUES ('a', 'b')", 957);
