@@ -9,7 +9,7 @@
 #   headoffice.sh status <state dir>   says whether it runs and where
 #
 # The state dir holds headoffice.conf (mode 0600; the account's password lives
-# there only and is never printed), world/ (SQLite files), webroot/, the pid file
+# there only and, like the account, is never printed), world/ (SQLite files), webroot/, the pid file
 # and the log. Settings used when the configuration is first written:
 #   HO_ADDRESS (127.0.0.1)  HO_PORT (15210)  HO_WEB_PORT (15280)  HO_UPDATE_PORT (0 = none)
 #   HO_SID (TYRAHO)  HO_ACCOUNT (TALLYRA)  HO_COMPUTER (this computer's name)
@@ -76,7 +76,8 @@ CONF
 show_where() {
   local addr port web upd
   addr="$(conf_value Address)"; port="$(conf_value Port)"; web="$(conf_value WebPort)"; upd="$(conf_value UpdatePort)"
-  echo "head-office stand-in: database $addr:$port SID $(conf_value Sid), account $(conf_value Account)"
+  # Neither the account nor its password is printed: both live in the configuration only.
+  echo "head-office stand-in: database $addr:$port SID $(conf_value Sid)"
   if [ "${web:-0}" != 0 ]; then echo "web root: http://$addr:$web/ (ServerConfig1.xml)"; fi
   if [ "${upd:-0}" != 0 ]; then echo "same web root on port $upd"; fi
   echo "client: $build/headoffice/client/tallyra-ho-client --config $conf \"SELECT SYSDATE FROM DUAL\""

@@ -4,6 +4,9 @@
 //   tallyra-ho-client [--config FILE] [--server ADDR:PORT:SID] [--timeout MS]
 //                     [--bind NAME=VALUE]... [--out NAME]... [--control TOKEN]... [SQL | -]
 //
+// With --config, control tokens go over the server's local control socket when
+// it has one, so they work while the database port refuses connections.
+//
 // Account and password come from the environment (TALLYRA_HO_ACCOUNT,
 // TALLYRA_HO_PASSWORD) or from the stand-in's configuration file, never from
 // the command line. Without SQL (or with "-") the statement is read from stdin.
@@ -11,10 +14,12 @@
 
 #include "ClientOutput.h"
 #include "headoffice/driver/RegisterDriver.h"
+#include "headoffice/protocol/ControlSocket.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -121,6 +126,28 @@ int main(int argc, char** argv)
     }
     sql = sql.trimmed();
 
+    // With the server's configuration at hand, control tokens go over its
+    // local control socket, which answers even while the database port
+    // refuses or stalls new connections ("accept" lifts "refuse").
+    const int timeoutMs = parser.value(timeoutOption).toInt();
+    bool controlDone = false;
+    if (parser.isSet(controlOption) && parser.isSet(configOption)) {
+        const QString socketPath = config.value(QStringLiteral("ControlSocket"),
+                                                headoffice::protocol::defaultControlSocket(parser.value(configOption)));
+        if (QFileInfo::exists(socketPath)) {
+            QString error;
+            if (!sendHeadOfficeControlLocal(socketPath, account, password, server.section(QLatin1Char(':'), 2),
+                                            parser.values(controlOption), timeoutMs > 0 ? timeoutMs : 30000, &error)) {
+                err(error);
+                return 1;
+            }
+            controlDone = true;
+        }
+    }
+    if (controlDone && sql.isEmpty()) {
+        return 0;
+    }
+
     registerHeadOfficeDriver();
     QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(HeadOfficeDriverName));
     db.setDatabaseName(server);
@@ -132,7 +159,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    if (parser.isSet(controlOption)) {
+    if (parser.isSet(controlOption) && !controlDone) {
         QString error;
         if (!sendHeadOfficeControl(db, parser.values(controlOption), &error)) {
             err(error);

@@ -59,6 +59,7 @@ bool HeadOfficeLink::open(const QString& host, quint16 port, const QString& sid,
     login.login.account = account;
     login.login.password = password;
     login.login.sid = sid;
+    login.login.timeoutMs = quint32(qMax(0, timeoutMs));
     const std::optional<Message> reply = call(login, error);
     if (!reply) {
         return false;

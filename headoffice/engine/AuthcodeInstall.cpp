@@ -9,6 +9,9 @@
 //   state 3 removed            --7 reinstall-->    4 reinstalled    (binds)
 //   state 4 reinstalled        --8 re-remove-->    3 removed        (releases)
 //   state 9 return pending     --9 return-->       9                (releases)
+//
+// The installer's vendor, or a vendor below it in the vendor tree, must sell
+// or manage the slot's store: the same stores the record list shows them.
 
 #include "headoffice/engine/Procedures.h"
 
@@ -37,6 +40,7 @@ enum Refusal {
     NoSlot = 6,
     StateChanged = 7,
     OtherComputer = 8,
+    OutsideVendorTree = 9,
 };
 
 bool toInt(const QVariant& v, int& out)
@@ -92,6 +96,16 @@ void body(EngineCore& core, const QMap<QString, QVariant>& in, QMap<QString, QVa
                                  {slot, store});
     if (rows.isEmpty())
         return answer(NoSlot, QStringLiteral("설치 정보를 찾을 수 없습니다."));
+    // The vendor tree from the installer's vendor down; UNION stops at a loop.
+    const auto served = core.query(
+        QStringLiteral("WITH RECURSIVE TREE(V) AS (SELECT VENDOR_IDX FROM main.ECM_EMPLOYEE WHERE EMPLOYEE_IDX=? "
+                       "UNION SELECT L.VENDOR_SUB FROM main.EDM_VENDOR_LINK L, TREE WHERE L.VENDOR_MASTER=TREE.V "
+                       "AND L.VENDOR_SUB IS NOT NULL) "
+                       "SELECT COUNT(*) FROM main.ECM_STORE_INFO WHERE STORE_IDX=? "
+                       "AND (VENDOR_IDX IN (SELECT V FROM TREE) OR MNG_VENDOR_IDX IN (SELECT V FROM TREE))"),
+        {employee, store});
+    if (served.first().first().toLongLong() == 0)
+        return answer(OutsideVendorTree, QStringLiteral("담당 업체에서 설치할 수 없는 매장입니다."));
     const int current = rows.first().at(0).toInt();
     const QString owner = rows.first().at(1).toString();
     if (current != state)

@@ -47,6 +47,13 @@ struct ExecResult
     QList<Bind> outBinds;      // values of the out binds, after a PL/SQL block
 };
 
+// Bounds of one session's work.
+struct SessionLimits
+{
+    int statementMs = 20000;  // a statement running longer fails with ORA-01013
+    int lockWaitMs = 10000;   // a wait for another session's lock longer fails with ORA-00054
+};
+
 struct StoreConfig
 {
     QString mainDatabase;            // SQLite file with head office's tables
@@ -70,6 +77,11 @@ public:
     void commit();   // no-op without a transaction
     void rollback(); // no-op without a transaction
     bool inTransaction() const;
+
+    void setLimits(const SessionLimits& limits);
+    // Thread-safe: ends the running statement (and any wait), and refuses every
+    // later one, with ORA-01013. The server calls it when it stops.
+    void stop();
 
 private:
     struct Impl;

@@ -21,7 +21,7 @@ int authorizer(void* p, int action, const char* a1, const char*, const char* dbN
         if (action != SQLITE_READ || !a1)
             return SQLITE_OK;
         const QString table = sql::asciiUpper(QString::fromUtf8(a1));
-        if (core->tablesBySchema.value(QString()).contains(table))
+        if (core->tablesBySchema.value(QString()).contains(table) || core->localNames.contains(table))
             return SQLITE_OK;
         for (const QString& schema : core->allowedSchemas)
             if (core->tablesBySchema.value(schema).contains(table))
@@ -46,48 +46,62 @@ int authorizer(void* p, int action, const char* a1, const char*, const char* dbN
     }
 }
 
-void bindValue(sqlite3_stmt* st, int index, const QVariant& v)
+// How a bound value goes to SQLite; the translator types binds by the same rule.
+enum class BindKind { Null, Integer, Real, Date, Blob, Text };
+
+BindKind kindOf(const QVariant& v)
 {
-    if (!v.isValid() || v.isNull()) {
-        sqlite3_bind_null(st, index);
-        return;
-    }
+    if (!v.isValid() || v.isNull())
+        return BindKind::Null;
     switch (v.typeId()) {
     case QMetaType::Bool:
-        sqlite3_bind_int(st, index, v.toBool() ? 1 : 0);
-        return;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Long:
     case QMetaType::Short:
-        sqlite3_bind_int64(st, index, v.toLongLong());
-        return;
+        return BindKind::Integer;
     case QMetaType::Double:
     case QMetaType::Float:
+        return BindKind::Real;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+        return BindKind::Date;
+    case QMetaType::QByteArray:
+        return v.toByteArray().isEmpty() ? BindKind::Null : BindKind::Blob;
+    default:
+        // Oracle: the empty string is NULL
+        return v.toString().isEmpty() ? BindKind::Null : BindKind::Text;
+    }
+}
+
+void bindValue(sqlite3_stmt* st, int index, const QVariant& v)
+{
+    switch (kindOf(v)) {
+    case BindKind::Null:
+        sqlite3_bind_null(st, index);
+        return;
+    case BindKind::Integer:
+        sqlite3_bind_int64(st, index, v.typeId() == QMetaType::Bool ? (v.toBool() ? 1 : 0) : v.toLongLong());
+        return;
+    case BindKind::Real:
         sqlite3_bind_double(st, index, v.toDouble());
         return;
-    case QMetaType::QDateTime:
-        sqlite3_bind_text(st, index, dateText(v.toDateTime()).toUtf8().constData(), -1, SQLITE_TRANSIENT);
-        return;
-    case QMetaType::QDate:
-        sqlite3_bind_text(st, index, dateText(v.toDate().startOfDay()).toUtf8().constData(), -1, SQLITE_TRANSIENT);
-        return;
-    case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
-        if (b.isEmpty())
-            sqlite3_bind_null(st, index);
-        else
-            sqlite3_bind_blob(st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    case BindKind::Date: {
+        const QDateTime dt = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+        sqlite3_bind_text(st, index, dateText(dt).toUtf8().constData(), -1, SQLITE_TRANSIENT);
         return;
     }
-    default: {
-        const QByteArray s = v.toString().toUtf8();
-        if (s.isEmpty())
-            sqlite3_bind_null(st, index);  // Oracle: the empty string is NULL
-        else
-            sqlite3_bind_text(st, index, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+    case BindKind::Blob: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case BindKind::Text: {
+        const QByteArray t = v.toString().toUtf8();
+        sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        return;
     }
     }
 }
@@ -125,6 +139,13 @@ QVariant columnValue(sqlite3_stmt* st, int i, bool dateColumn)
     }
 }
 
+// Called by SQLite every few hundred virtual-machine steps: a statement over
+// its time limit, or of a stopped session, is interrupted (ORA-01013).
+int progress(void* p)
+{
+    return static_cast<const EngineCore*>(p)->timeIsUp() ? 1 : 0;
+}
+
 struct Stmt
 {
     sqlite3_stmt* st = nullptr;
@@ -132,6 +153,24 @@ struct Stmt
 };
 
 } // namespace
+
+sql::Type bindType(const QVariant& v)
+{
+    switch (kindOf(v)) {
+    case BindKind::Null:
+        return sql::Type::Null;
+    case BindKind::Integer:
+    case BindKind::Real:
+        return sql::Type::Number;
+    case BindKind::Date:
+        return sql::Type::Date;
+    case BindKind::Text:
+        return sql::Type::Text;
+    case BindKind::Blob:
+        break;
+    }
+    return sql::Type::Unknown;
+}
 
 QString dateText(const QDateTime& dt)
 {
@@ -168,6 +207,11 @@ QDateTime parseDateText(const QString& s)
 
 EngineCore::~EngineCore()
 {
+    if (locks) {
+        locks->release(sessionId);
+        locks->releaseWriter(sessionId);
+    }
+    changes.reset();
     if (db)
         sqlite3_close_v2(db);
 }
@@ -183,6 +227,13 @@ void EngineCore::open(const StoreConfig& cfg)
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 10000);
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 125);
+    // No value an Oracle statement makes comes near this; it bounds the memory
+    // one statement can take.
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
+    sqlite3_progress_handler(db, 200, progress, this);
+    // A double-quoted name is a name, never a string: an unknown one is an error.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     for (auto it = cfg.links.cbegin(); it != cfg.links.cend(); ++it) {
         const QString name = sql::asciiUpper(it.key());
@@ -201,6 +252,18 @@ void EngineCore::open(const StoreConfig& cfg)
     loadTableNames();
     sqlite3_set_authorizer(db, authorizer, this);
     registerFunctions(*this);
+    locks = RowLocks::forWorld(cfg.mainDatabase);
+    sessionId = RowLocks::newSessionId();
+    changes = std::make_unique<ChangeLog>(db);
+}
+
+void EngineCore::startStatement()
+{
+    if (stopped.load())
+        throw OraError{1013, QStringLiteral("user requested cancel of current operation")};
+    deadline = QDeadlineTimer(qMax(1, limits.statementMs));
+    now = QDateTime::currentDateTime();
+    now = now.addMSecs(-now.time().msec());
 }
 
 void EngineCore::loadTableNames()
@@ -298,7 +361,9 @@ OraError EngineCore::lastError(int rc) const
         return OraError{msg.contains(QLatin1String("has ")) ? 913 : 947, QStringLiteral("too many values")};
     if (msg.contains(QLatin1String("syntax error")) || msg.contains(QLatin1String("incomplete input")))
         return OraError{933, QStringLiteral("SQL command not properly ended (%1)").arg(msg)};
-    if (msg.contains(QLatin1String("misuse of aggregate")) || msg.contains(QLatin1String("GROUP BY")))
+    if (msg.contains(QLatin1String("misuse of aggregate")))
+        return OraError{934, QStringLiteral("group function is not allowed here")};
+    if (msg.contains(QLatin1String("GROUP BY")))
         return OraError{979, QStringLiteral("not a GROUP BY expression")};
     if (primary == SQLITE_READONLY)
         return OraError{16000, QStringLiteral("database open for read-only access")};
@@ -344,7 +409,7 @@ qint64 EngineCore::exec(const QString& sqlText, const QVariantList& args)
     return sqlite3_changes64(db);
 }
 
-ExecResult EngineCore::run(const QString& sqlText, const QList<Bind>& binds)
+ExecResult EngineCore::run(const QString& sqlText, const QList<Bind>& binds, const QList<bool>& dateColumns)
 {
     Stmt s;
     const QByteArray text = sqlText.toUtf8();
@@ -390,8 +455,8 @@ ExecResult EngineCore::run(const QString& sqlText, const QList<Bind>& binds)
     const int n = sqlite3_column_count(s.st);
     QList<bool> dates;
     for (int i = 0; i < n; ++i) {
-        result.columns << sql::asciiUpper(QString::fromUtf8(sqlite3_column_name(s.st, i)));
-        dates << (result.columns.last() == QLatin1String("SYSDATE") || isDateType(s.st, i));
+        result.columns << QString::fromUtf8(sqlite3_column_name(s.st, i));
+        dates << (dateColumns.size() == n ? dateColumns[i] : isDateType(s.st, i));
     }
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
         QVariantList row;
@@ -407,16 +472,6 @@ ExecResult EngineCore::run(const QString& sqlText, const QList<Bind>& binds)
     return result;
 }
 
-void EngineCore::ensureTransaction(bool writes)
-{
-    if (txStarted && sqlite3_get_autocommit(db))
-        txStarted = false;  // SQLite ended it on a severe error; a new one starts here
-    if (!txOpen || txStarted)
-        return;
-    exec(writes ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN DEFERRED"));
-    txStarted = true;
-}
-
 qint64 EngineCore::nextSequence(const QString& kind, const QString& name)
 {
     const auto rows = query(QStringLiteral("INSERT INTO main.SQL_SEQUENCE (SEQ_KIND,SEQ_NAME,SEQ_VALUE) VALUES (?,?,1) "
@@ -426,15 +481,17 @@ qint64 EngineCore::nextSequence(const QString& kind, const QString& name)
     return rows.isEmpty() ? 0 : rows.first().first().toLongLong();
 }
 
-QStringList EngineCore::columnsOf(const QString& schema, const QString& table)
+QList<sql::ColumnInfo> EngineCore::columnsOf(const QString& schema, const QString& table)
 {
-    const QString pragma = schema.isEmpty()
-        ? QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)
-        : QStringLiteral("PRAGMA \"%1\".table_info(\"%2\")").arg(schema, table);
-    QStringList cols;
-    for (const QVariantList& row : query(pragma))
-        cols << row.value(1).toString();
-    return cols;
+    const QStringList schemas = schema.isEmpty() ? QStringList{QStringLiteral("main"), QStringLiteral("temp")} : QStringList{schema};
+    for (const QString& s : schemas) {
+        QList<sql::ColumnInfo> cols;
+        for (const QVariantList& row : query(QStringLiteral("PRAGMA \"%1\".table_info(\"%2\")").arg(s, QString(table).replace(QLatin1Char('"'), QLatin1String("\"\"")))))
+            cols << sql::ColumnInfo{row.value(1).toString(), sql::typeOfDeclaration(row.value(2).toString())};
+        if (!cols.isEmpty())
+            return cols;
+    }
+    return {};
 }
 
 } // namespace headoffice

@@ -4,11 +4,19 @@
 // and the stored procedures: the SQLite handle with head office's file as "main"
 // and every database link attached under its own name.
 
+#include "headoffice/engine/ChangeLog.h"
 #include "headoffice/engine/Engine.h"
+#include "headoffice/engine/RowLocks.h"
+#include "headoffice/engine/SqlTranslate.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QSet>
+
+#include <atomic>
+#include <functional>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -20,24 +28,44 @@ namespace headoffice {
 // stand-in reports the violation under an application-error number instead.
 constexpr int kUniqueViolationCode = 20001;
 
+// The largest text or blob one value may grow to inside the engine.
+constexpr int kMaxValueBytes = 4 * 1024 * 1024;
+
 struct EngineCore
 {
     sqlite3* db = nullptr;
     StoreConfig config;
     QSet<QString> linkSchemas;  // attached link names, upper case
 
-    bool txOpen = false;     // begin() was called
-    bool txStarted = false;  // SQLite's transaction is running
+    bool txOpen = false;  // begin() was called
+
+    // The open transaction's changes, outside the files, and the locks that
+    // stand for them (see ChangeLog.h, RowLocks.h).
+    std::shared_ptr<RowLocks> locks;
+    int sessionId = 0;
+    std::unique_ptr<ChangeLog> changes;
+    QList<Change> redo;
 
     // While a translated statement is prepared, tables of links that the
     // statement does not name with @LINK are refused, as Oracle would not see them.
     bool authorizing = false;
     QSet<QString> allowedSchemas;
+    QSet<QString> localNames;  // names the statement defines itself (WITH name AS ...)
     QString deniedTable;
     QHash<QString, QSet<QString>> tablesBySchema;  // upper-case names; "" holds main and temp
     void loadTableNames();
 
     QDateTime now;  // SYSDATE of the running statement
+
+    SessionLimits limits;
+    std::atomic_bool stopped{false};  // set by Session::stop() from any thread
+    QDeadlineTimer deadline{QDeadlineTimer::Forever};  // the running statement's time limit
+    bool statementRunning = false;    // only a client's statement is ever interrupted
+    // Starts a statement's clock (and its SYSDATE); throws ORA-01013 once stopped.
+    void startStatement();
+    // True once the running statement is out of time or the session stopped;
+    // long loops of the engine's own functions ask it.
+    bool timeIsUp() const { return statementRunning && (stopped.load() || deadline.hasExpired()); }
 
     EngineCore() = default;
     ~EngineCore();
@@ -51,15 +79,33 @@ struct EngineCore
     qint64 exec(const QString& sql, const QVariantList& args = {});
 
     // A translated statement with named binds; result columns upper case.
-    ExecResult run(const QString& sql, const QList<Bind>& binds);
+    // dateColumns says which result columns hold dates (by position); without
+    // it, columns declared DATE do.
+    ExecResult run(const QString& sql, const QList<Bind>& binds, const QList<bool>& dateColumns = {});
 
-    // Starts SQLite's transaction on the first statement after begin().
-    void ensureTransaction(bool writes);
+    // Runs one client statement. Read: a query without changes of its own
+    // (with the transaction's changes in view when it has some). Write: its
+    // changes join the open transaction, or are committed at once outside one.
+    // WriteNow: committed at once in any case (DDL, after the open
+    // transaction's own commit, as Oracle does). Waits for other sessions'
+    // row locks within the limits. Throws OraError.
+    enum class Mode { Read, Write, WriteNow };
+    ExecResult runStatement(Mode mode, const std::function<ExecResult()>& body);
+    void commitTransaction();    // throws OraError; the transaction stays open on ORA-00054
+    void rollbackTransaction();  // never fails
 
     OraError lastError(int rc) const;
     qint64 nextSequence(const QString& kind, const QString& name);
-    QStringList columnsOf(const QString& schema, const QString& table);
+    // The columns of a table with their Oracle types; schema "" is head
+    // office's file (or a temporary table). Empty when there is no such table.
+    QList<sql::ColumnInfo> columnsOf(const QString& schema, const QString& table);
+
+    // ROWNUM counters of the running statement (see SqlRownum.cpp), by query block.
+    QHash<qint64, qint64> rownumAccepted;
 };
+
+// The type Oracle gives a bound value (NULL for an empty string).
+sql::Type bindType(const QVariant& value);
 
 // SYSDATE's text form as stored in DATE columns.
 QString dateText(const QDateTime& dt);

@@ -159,6 +159,13 @@ QString formatNumber(double v, const QString& format)
     const QString fracFmt = dot < 0 ? QString() : fmt.mid(dot + 1);
     if (fracFmt.contains(QLatin1Char('.')) || fracFmt.contains(QLatin1Char(',')))
         throw OraError{1481, QStringLiteral("invalid number format model")};
+    // A model without a digit position ('.', 'FM', '$') has no rule here to
+    // imitate; more positions than a NUMBER has digits are no model.
+    const qsizetype positions = fmt.count(QLatin1Char('9')) + fmt.count(QLatin1Char('0'));
+    if (positions == 0)
+        throw OraError{3001, QStringLiteral("unimplemented feature: a number format without 9 or 0 (\"%1\")").arg(format)};
+    if (positions > 63)
+        throw OraError{1481, QStringLiteral("invalid number format model")};
     const int nFrac = int(fracFmt.size());
     const double scaled = std::round(std::fabs(v) * std::pow(10.0, nFrac));
     QString digits = QString::number(scaled, 'f', 0);
@@ -189,7 +196,7 @@ QString formatNumber(double v, const QString& format)
         else
             intOut.prepend(zeroFill ? QLatin1Char('0') : QLatin1Char(' '));
     }
-    if (intOut.trimmed().isEmpty() && nFrac == 0)
+    if (intOut.trimmed().isEmpty() && nFrac == 0 && !intOut.isEmpty())
         intOut[intOut.size() - 1] = QLatin1Char('0');
     QString body = intOut;
     if (dot >= 0)

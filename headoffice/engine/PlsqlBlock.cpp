@@ -199,27 +199,17 @@ ExecResult runPlsqlBlock(EngineCore& core, const QList<Token>& tokens, const QLi
         if (!usedBinds.contains(sql::asciiUpper(b.name)))
             throw OraError{1036, QStringLiteral("illegal variable name/number")};
 
-    core.ensureTransaction(true);
-    core.exec(QStringLiteral("SAVEPOINT PLSQL_BLOCK"));
-    ExecResult result;
-    try {
+    return core.runStatement(EngineCore::Mode::Write, [&] {
+        ExecResult result;
         for (const Prepared& pr : prepared) {
             QMap<QString, QVariant> out;
             pr.proc->body(core, pr.in, out);
             for (auto it = pr.outBind.cbegin(); it != pr.outBind.cend(); ++it)
                 result.outBinds << Bind{it.value(), out.value(it.key()), true};
         }
-    } catch (...) {
-        try {
-            core.exec(QStringLiteral("ROLLBACK TO PLSQL_BLOCK"));
-            core.exec(QStringLiteral("RELEASE PLSQL_BLOCK"));
-        } catch (const OraError&) {
-        }
-        throw;
-    }
-    core.exec(QStringLiteral("RELEASE PLSQL_BLOCK"));
-    result.rowsAffected = 1;
-    return result;
+        result.rowsAffected = 1;
+        return result;
+    });
 }
 
 const Procedure* findProcedure(const QString& upperName)

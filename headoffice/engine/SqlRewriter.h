@@ -1,12 +1,12 @@
 #pragma once
 
-// Translates one Oracle statement into SQLite's dialect: database links become
-// attached schemas, '' becomes NULL, SYSDATE a literal of the statement's time,
-// || a NULL-tolerant concatenation, ROWNUM limits a LIMIT, and a hierarchical
-// query (START WITH ... CONNECT BY PRIOR) a recursive common table expression
-// whose rows the query's own WHERE then filters.
+// Translates one Oracle statement into SQLite's dialect: queries and DML are
+// parsed (SqlParser.h) and translated with Oracle's meaning (SqlTranslate.h);
+// DDL (CREATE TABLE, CREATE INDEX, DROP) passes with Oracle's types, which
+// SQLite takes as they are.
 
 #include "headoffice/engine/SqlTokens.h"
+#include "headoffice/engine/SqlTranslate.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -21,15 +21,24 @@ enum class StatementKind { Query, Dml, Ddl };
 struct RewriteContext
 {
     std::function<bool(const QString& link)> hasLink;
+    // The columns of a table with their types (schema "" is head office's);
+    // empty when there is no such table.
+    std::function<QList<ColumnInfo>(const QString& schema, const QString& table)> columnTypesOf;
+    // Without columnTypesOf: the names alone, every type unknown.
     std::function<QStringList(const QString& schema, const QString& table)> columnsOf;
+    std::function<Type(const QString& bind)> bindType;  // optional
     QDateTime now;
 };
 
 struct Rewritten
 {
     QString sql;
-    QSet<QString> links;  // links the statement names, upper case
+    QSet<QString> links;       // links the statement names, upper case
+    QSet<QString> localNames;  // common table expressions the statement defines
     StatementKind kind = StatementKind::Query;
+    bool isUpdate = false;      // an UPDATE (a NOT NULL column set to NULL is ORA-01407)
+    bool usesSequence = false;  // moves a sequence (SQL_GET_SEQ, NEXTVAL): it writes
+    QList<ColumnInfo> columns;  // a query's result columns, typed
 };
 
 // Throws OraError.

@@ -40,6 +40,10 @@ QString quote(const QString& value)
 
 QList<Token> tokenize(const QString& sql)
 {
+    // Far above any statement the console sends; it bounds what one statement
+    // may cost in tokens.
+    if (sql.size() > kMaxStatementChars)
+        throw OraError{3001, QStringLiteral("unimplemented feature: a statement longer than %1 characters").arg(kMaxStatementChars)};
     QList<Token> out;
     const int n = sql.size();
     int i = 0;
@@ -84,6 +88,9 @@ QList<Token> tokenize(const QString& sql)
             t.kind = TokKind::String;
             t.text = sql.mid(i, j - i + 1);
             i = j + 1;
+            // Oracle's literals hold at most 4000 bytes.
+            if (t.text.size() > 4000 / 3 && unquote(t.text).toUtf8().size() > 4000)
+                throw OraError{1704, QStringLiteral("string literal too long")};
         } else if (c == QLatin1Char('"')) {
             const int j = sql.indexOf(QLatin1Char('"'), i + 1);
             if (j < 0)

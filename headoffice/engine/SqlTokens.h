@@ -23,7 +23,11 @@ struct Token
     bool isOp(const char* o) const { return kind == TokKind::Op && text == QLatin1String(o); }
 };
 
-// Throws OraError (ORA-01756 for an unterminated literal, ORA-00911 for a stray character).
+constexpr int kMaxStatementChars = 64 * 1024;
+
+// Throws OraError (ORA-01756 for an unterminated literal, ORA-00911 for a stray
+// character, ORA-01704 for a literal over 4000 bytes, ORA-03001 for a statement
+// over kMaxStatementChars).
 QList<Token> tokenize(const QString& sql);
 
 // The value of a string token: quotes removed, doubled quotes undoubled.

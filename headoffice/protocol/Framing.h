@@ -23,6 +23,8 @@ public:
     explicit FrameReader(qint64 limit) : m_limit(limit) {}
 
     void append(const QByteArray& bytes) { m_buffer.append(bytes); }
+    // The limit for frames from now on (a connection takes larger requests once logged in).
+    void setLimit(qint64 limit) { m_limit = limit; }
     // The next complete frame's payload, if one has arrived.
     std::optional<QByteArray> next();
     // True once a frame announced more than the limit.

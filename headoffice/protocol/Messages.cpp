@@ -20,6 +20,10 @@ QList<WireBind> readBinds(wire::Reader& r)
 {
     QList<WireBind> binds;
     const quint32 n = r.count(6);
+    if (n > MaxBinds) {
+        r.fail();
+        return binds;
+    }
     for (quint32 i = 0; i < n && r.ok(); ++i) {
         WireBind b;
         b.name = r.str();
@@ -42,6 +46,7 @@ QByteArray encode(const Message& m)
         w.str(m.login.account);
         w.str(m.login.password);
         w.str(m.login.sid);
+        w.u32(m.login.timeoutMs);
         break;
     case Type::Execute:
         w.str(m.execute.sql);
@@ -89,9 +94,15 @@ std::optional<Message> decode(const QByteArray& payload)
     switch (m.type) {
     case Type::Login:
         m.login.version = r.u32();
+        if (m.login.version != Version) {
+            // Another version's fields may differ; the version alone is read,
+            // so the receiver can say what is wrong.
+            return m;
+        }
         m.login.account = r.str();
         m.login.password = r.str();
         m.login.sid = r.str();
+        m.login.timeoutMs = r.u32();
         break;
     case Type::Execute:
         m.execute.sql = r.str();
@@ -99,6 +110,9 @@ std::optional<Message> decode(const QByteArray& payload)
         break;
     case Type::Control: {
         const quint32 n = r.count(4);
+        if (n > MaxControlTokens) {
+            return std::nullopt;
+        }
         for (quint32 i = 0; i < n && r.ok(); ++i) {
             m.control.append(r.str());
         }
@@ -109,8 +123,12 @@ std::optional<Message> decode(const QByteArray& payload)
         for (quint32 i = 0; i < cols && r.ok(); ++i) {
             m.result.columns.append(r.str());
         }
-        // Every value takes at least its tag byte.
+        // Every value takes at least its tag byte; a result without columns
+        // has no rows (their count would be bounded by nothing).
         const quint32 rows = r.count(qMax<int>(1, int(cols)));
+        if (cols == 0 && rows > 0) {
+            return std::nullopt;
+        }
         m.result.rows.reserve(qsizetype(rows));
         for (quint32 i = 0; i < rows && r.ok(); ++i) {
             QVariantList row;
@@ -141,6 +159,14 @@ std::optional<Message> decode(const QByteArray& payload)
         return std::nullopt;
     }
     return m;
+}
+
+std::optional<Type> peekType(const QByteArray& payload)
+{
+    if (payload.isEmpty()) {
+        return std::nullopt;
+    }
+    return Type(quint8(payload.at(0)));
 }
 
 Message makeSimple(Type t)

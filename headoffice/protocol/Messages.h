@@ -17,7 +17,15 @@
 
 namespace headoffice::protocol {
 
-constexpr quint32 Version = 1;
+// 2: the login carries the client's time-out.
+constexpr quint32 Version = 2;
+
+// Bounds of a request, far above what the console sends; a message beyond
+// them is refused before anything is reserved for it.
+constexpr quint32 MaxBinds = 65535;
+constexpr quint32 MaxControlTokens = 64;
+// A login is small; the server reads no more before one has succeeded.
+constexpr qint64 MaxLoginFrame = 64 * 1024;
 
 enum class Type : quint8 {
     Login = 1,
@@ -46,6 +54,9 @@ struct Login
     QString password;
     QString sid;
     quint32 version = Version;
+    // How long the client waits for any answer (0: not said). The server
+    // answers every statement, or fails it, within this time.
+    quint32 timeoutMs = 0;
 };
 
 struct Execute
@@ -82,6 +93,10 @@ struct Message
 QByteArray encode(const Message& m);
 // Empty when the payload is not a well-formed message.
 std::optional<Message> decode(const QByteArray& payload);
+// The type a payload announces (its first byte), read without decoding it, so
+// a receiver can refuse a message it does not take in its state; empty for an
+// empty payload.
+std::optional<Type> peekType(const QByteArray& payload);
 
 // Shorthands.
 Message makeSimple(Type t);

@@ -46,6 +46,8 @@ public:
     quint32 count(int minItemBytes);
 
     bool ok() const { return !m_failed; }
+    // Marks the message as malformed (a field out of its bounds).
+    void fail() { m_failed = true; }
     bool atEnd() const { return m_pos == m_bytes.size(); }
 
 private:

@@ -21,6 +21,22 @@ constexpr int OraNotConnected = 3114;
 constexpr int OraProtocol = 3137;
 constexpr int OraInternal = 600;
 
+bool isRequest(std::optional<Type> t)
+{
+    switch (t.value_or(Type::Ok)) {
+    case Type::Execute:
+    case Type::Begin:
+    case Type::Commit:
+    case Type::Rollback:
+    case Type::Control:
+    case Type::Close:
+    case Type::Login:
+        return true;
+    default:
+        return false;
+    }
+}
+
 Message protocolError(const QString& what)
 {
     return protocol::makeError(OraProtocol, QStringLiteral("malformed packet from client: %1").arg(what));
@@ -28,11 +44,22 @@ Message protocolError(const QString& what)
 
 } // namespace
 
-ConnectionWorker::ConnectionWorker(qintptr descriptor, std::shared_ptr<ServerContext> context, QObject* parent)
+ConnectionWorker::ConnectionWorker(qintptr descriptor, const QHostAddress& peer, std::shared_ptr<ServerContext> context,
+                                   QObject* parent)
     : QThread(parent)
     , m_descriptor(descriptor)
+    , m_peer(peer)
     , m_context(std::move(context))
 {
+}
+
+void ConnectionWorker::end()
+{
+    m_ended = true;
+    QMutexLocker lock(&m_sessionMutex);
+    if (m_session) {
+        m_session->stop();
+    }
 }
 
 void ConnectionWorker::run()
@@ -65,7 +92,7 @@ ConnectionWorker::ReadStatus ConnectionWorker::readFrame(QTcpSocket& socket, pro
         if (reader.oversized()) {
             return ReadStatus::Bad;
         }
-        if (m_context->stopping) {
+        if (ending()) {
             return ReadStatus::Closed;
         }
         if (socket.bytesAvailable() > 0) {
@@ -91,7 +118,7 @@ bool ConnectionWorker::send(QTcpSocket& socket, const Message& m)
 {
     socket.write(protocol::frame(protocol::encode(m)));
     while (socket.bytesToWrite() > 0) {
-        if (m_context->stopping || socket.state() != QAbstractSocket::ConnectedState) {
+        if (ending() || socket.state() != QAbstractSocket::ConnectedState) {
             return false;
         }
         if (!socket.waitForBytesWritten(PollMs) && socket.error() != QAbstractSocket::SocketTimeoutError
@@ -105,7 +132,7 @@ bool ConnectionWorker::send(QTcpSocket& socket, const Message& m)
 void ConnectionWorker::stall(QTcpSocket& socket)
 {
     // Takes whatever the client sends and never answers, until it gives up.
-    while (!m_context->stopping && socket.state() == QAbstractSocket::ConnectedState) {
+    while (!ending() && socket.state() == QAbstractSocket::ConnectedState) {
         if (socket.waitForReadyRead(PollMs)) {
             socket.readAll();
         } else if (socket.error() != QAbstractSocket::SocketTimeoutError
@@ -115,48 +142,80 @@ void ConnectionWorker::stall(QTcpSocket& socket)
     }
 }
 
-void ConnectionWorker::serve(QTcpSocket& socket)
+std::unique_ptr<Session> ConnectionWorker::login(QTcpSocket& socket, protocol::FrameReader& reader)
 {
-    protocol::FrameReader reader(protocol::MaxRequestFrame);
     QByteArray payload;
-
-    // Login first; the listener checks the SID before the account, as Oracle's does.
     if (readFrame(socket, reader, m_context->loginTimeoutMs, &payload) != ReadStatus::Frame) {
-        return;
+        return nullptr;
+    }
+    // Nothing but a login is decoded before one has succeeded.
+    if (protocol::peekType(payload) != Type::Login) {
+        send(socket, protocolError(QStringLiteral("expected a login")));
+        return nullptr;
     }
     const std::optional<Message> login = protocol::decode(payload);
-    if (!login || login->type != Type::Login) {
-        send(socket, protocolError(QStringLiteral("expected a login")));
-        return;
+    if (!login) {
+        send(socket, protocolError(QStringLiteral("undecodable login")));
+        return nullptr;
     }
     if (login->login.version != protocol::Version) {
         send(socket, protocolError(QStringLiteral("unsupported protocol version")));
-        return;
+        return nullptr;
     }
+    // The listener checks the SID before the account, as Oracle's does.
     if (login->login.sid.trimmed().compare(m_context->sid.trimmed(), Qt::CaseInsensitive) != 0) {
         send(socket, protocol::makeError(OraUnknownSid,
                                          QStringLiteral("TNS:listener does not currently know of SID given in connect descriptor")));
-        return;
+        return nullptr;
     }
     if (!m_context->checkLogin(login->login.account, login->login.password)) {
         send(socket, protocol::makeError(OraLogonDenied, QStringLiteral("invalid username/password; logon denied")));
-        return;
+        return nullptr;
     }
-
     std::unique_ptr<Session> session;
     try {
         session = std::make_unique<Session>(m_context->store);
+        session->setLimits(m_context->limitsFor(login->login.timeoutMs));
     } catch (const OraError& e) {
         send(socket, protocol::makeError(e.code, e.message));
-        return;
+        return nullptr;
     } catch (const std::exception& e) {
         send(socket, protocol::makeError(OraInternal, QString::fromLocal8Bit(e.what())));
-        return;
+        return nullptr;
     }
     if (!send(socket, protocol::makeSimple(Type::Ok))) {
+        return nullptr;
+    }
+    m_loggedIn = true;
+    return session;
+}
+
+void ConnectionWorker::serve(QTcpSocket& socket)
+{
+    protocol::FrameReader reader(protocol::MaxLoginFrame);
+    std::unique_ptr<Session> session = login(socket, reader);
+    if (!session) {
         return;
     }
+    reader.setLimit(protocol::MaxRequestFrame);
+    {
+        QMutexLocker lock(&m_sessionMutex);
+        m_session = session.get();
+        if (m_ended) {
+            m_session->stop();
+        }
+    }
+    struct Forget
+    {
+        ConnectionWorker* w;
+        ~Forget()
+        {
+            QMutexLocker lock(&w->m_sessionMutex);
+            w->m_session = nullptr;
+        }
+    } forget{this};
 
+    QByteArray payload;
     int statementNo = 0;
     for (;;) {
         const ReadStatus status = readFrame(socket, reader, -1, &payload);
@@ -164,6 +223,12 @@ void ConnectionWorker::serve(QTcpSocket& socket)
             break; // a frame over the limit: the stream cannot be trusted any more
         }
         if (status != ReadStatus::Frame) {
+            break;
+        }
+        // Only requests are decoded; a client sending anything else (a
+        // result, say) is cut off before its message costs any memory.
+        if (!isRequest(protocol::peekType(payload))) {
+            send(socket, protocolError(QStringLiteral("not a request")));
             break;
         }
         const std::optional<Message> request = protocol::decode(payload);

@@ -3,6 +3,7 @@
 #include "headoffice/schema/DemoWorld.h"
 #include "headoffice/server/WorldManifest.h"
 
+#include <QDir>
 #include <QHostInfo>
 
 #include <exception>
@@ -22,8 +23,11 @@ QString thisComputer()
 
 } // namespace
 
-bool createDemoWorldIn(const QString& dir, const QString& computerName, int largeSlots, QString* error)
+bool createDemoWorldIn(const QString& givenDir, const QString& computerName, int largeSlots, QString* error)
 {
+    // world.ini names the files relative to the folder; a folder given relative
+    // to the working directory would have them written relative to that.
+    const QString dir = QDir(givenDir).absolutePath();
     const QString computer = computerName.trimmed().isEmpty() ? thisComputer() : computerName.trimmed();
     try {
         const StoreConfig store = largeSlots > 0 ? createLargeWorld(dir, largeSlots, computer)

@@ -28,4 +28,17 @@ bool ServerContext::checkLogin(const QString& acc, const QString& pwd) const
     return accountOk && passwordOk && !password.isEmpty();
 }
 
+SessionLimits ServerContext::limitsFor(quint32 clientTimeoutMs) const
+{
+    SessionLimits l = limits;
+    if (clientTimeoutMs > 0) {
+        // Leave the answer time to travel: a fifth of the wait, at least 200 ms.
+        const qint64 margin = qMax<qint64>(200, clientTimeoutMs / 5);
+        const int answerBy = int(qBound<qint64>(100, qint64(clientTimeoutMs) - margin, 24LL * 3600 * 1000));
+        l.statementMs = qMin(l.statementMs, answerBy);
+    }
+    l.lockWaitMs = qMin(l.lockWaitMs, l.statementMs);
+    return l;
+}
+
 } // namespace headoffice

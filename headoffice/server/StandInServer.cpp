@@ -1,5 +1,6 @@
 #include "headoffice/server/StandInServer.h"
 
+#include "headoffice/server/ControlChannel.h"
 #include "headoffice/server/DatabaseListener.h"
 #include "headoffice/server/ServerConfigDocument.h"
 #include "headoffice/server/ServerContext.h"
@@ -35,6 +36,7 @@ bool StandInServer::start(const StandInOptions& o, QString* error)
     m_context->account = o.account;
     m_context->password = o.password;
     m_context->loginTimeoutMs = o.loginTimeoutMs;
+    m_context->limits = o.limits;
     if (!m_context->failures.apply(o.failures, error)) {
         return false;
     }
@@ -52,6 +54,13 @@ bool StandInServer::start(const StandInOptions& o, QString* error)
     };
     if (!m_listener->start(o.address, o.port, error)) {
         return false;
+    }
+    if (!o.controlSocket.isEmpty()) {
+        m_control = new ControlChannel(
+            m_context, [this](const QStringList& tokens, QString* why) { return applyFailures(tokens, why); }, this);
+        if (!m_control->start(o.controlSocket, error)) {
+            return false;
+        }
     }
 
     if (!o.webRoot.isEmpty()) {
@@ -87,6 +96,9 @@ void StandInServer::stop()
     }
     if (m_update) {
         m_update->close();
+    }
+    if (m_control) {
+        m_control->close();
     }
 }
 

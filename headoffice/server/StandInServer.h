@@ -16,6 +16,7 @@
 
 namespace headoffice {
 
+class ControlChannel;
 class DatabaseListener;
 class WebRootServer;
 struct ServerContext;
@@ -32,7 +33,9 @@ struct StandInOptions
     quint16 webPort = 0;       // with a web root: 0 = any free port
     quint16 updatePort = 0;    // a second port for the same web root; 0 = none
     QStringList failures;      // failure-plan tokens applied at start
-    int loginTimeoutMs = 30000;
+    QString controlSocket;     // local control socket (see protocol/ControlSocket.h); empty = none
+    int loginTimeoutMs = 5000;
+    SessionLimits limits;      // statement time and lock wait, at most
 };
 
 class StandInServer : public QObject
@@ -55,6 +58,7 @@ private:
     DatabaseListener* m_listener = nullptr;
     WebRootServer* m_web = nullptr;
     WebRootServer* m_update = nullptr;
+    ControlChannel* m_control = nullptr;
 };
 
 class StandInThread

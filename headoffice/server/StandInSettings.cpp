@@ -1,5 +1,7 @@
 #include "headoffice/server/StandInSettings.h"
 
+#include "headoffice/protocol/ControlSocket.h"
+
 #include <QFile>
 #include <QFileDevice>
 #include <QHash>
@@ -21,6 +23,21 @@ bool readPort(const QHash<QString, QString>& v, const QString& key, quint16* por
         return false;
     }
     *port = quint16(n);
+    return true;
+}
+
+bool readMs(const QHash<QString, QString>& v, const QString& key, int* ms, QString* error)
+{
+    if (!v.contains(key)) {
+        return true;
+    }
+    bool ok = false;
+    const int n = v.value(key).toInt(&ok);
+    if (!ok || n < 1 || n > 24 * 3600 * 1000) {
+        *error = QStringLiteral("%1 is not a time in milliseconds").arg(key);
+        return false;
+    }
+    *ms = n;
     return true;
 }
 
@@ -67,9 +84,12 @@ bool StandInSettings::load(const QString& path, QString* error)
     password = v.value(QStringLiteral("Password"));
     world = v.value(QStringLiteral("World"));
     webRoot = v.value(QStringLiteral("WebRoot"));
+    controlSocket = v.value(QStringLiteral("ControlSocket"), protocol::defaultControlSocket(path));
     if (!readPort(v, QStringLiteral("Port"), &port, error)
         || !readPort(v, QStringLiteral("WebPort"), &webPort, error)
-        || !readPort(v, QStringLiteral("UpdatePort"), &updatePort, error)) {
+        || !readPort(v, QStringLiteral("UpdatePort"), &updatePort, error)
+        || !readMs(v, QStringLiteral("StatementLimitMs"), &statementLimitMs, error)
+        || !readMs(v, QStringLiteral("LockWaitMs"), &lockWaitMs, error)) {
         return false;
     }
     if (!QHostAddress(address).isLoopback()) {

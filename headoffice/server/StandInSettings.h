@@ -16,6 +16,9 @@
 //   WebPort=15280          web root's port; 0 = no web root
 //   WebRoot=/path          folder served over HTTP
 //   UpdatePort=0           a second port serving the same web root; 0 = none
+//   StatementLimitMs=20000 the longest a statement may run (ORA-01013 after it)
+//   LockWaitMs=10000       the longest a statement waits for another session's lock (ORA-00054)
+//   ControlSocket=/path    the local control socket (default: this file's path + ".control")
 
 #include <QString>
 
@@ -32,6 +35,9 @@ struct StandInSettings
     quint16 webPort = 0;
     QString webRoot;
     quint16 updatePort = 0;
+    int statementLimitMs = 0;  // 0: the server's default
+    int lockWaitMs = 0;        // 0: the server's default
+    QString controlSocket;     // after load(): never empty
 
     // Reads the file; on failure returns false with the reason in *error
     // (which never quotes a value).

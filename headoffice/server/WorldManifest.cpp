@@ -53,7 +53,7 @@ bool loadWorldManifest(const QString& dir, StoreConfig* store, QString* error)
 
 bool writeWorldManifest(const QString& dir, const StoreConfig& store, QString* error)
 {
-    const QDir d(dir);
+    const QDir d(QDir(dir).absolutePath());
     QByteArray out = "# The stand-in's data: head office and the file behind each database link.\n";
     out += "Main=" + d.relativeFilePath(store.mainDatabase).toUtf8() + '\n';
     for (auto it = store.links.cbegin(); it != store.links.cend(); ++it) {

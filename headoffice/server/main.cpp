@@ -16,20 +16,57 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <QFile>
+
 #include <csignal>
 #include <cstdio>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
 
+// Once asked to stop, the server is gone within this time, whatever it was doing.
+constexpr unsigned StopBoundSeconds = 8;
+
 void onSignal(int)
 {
     const char c = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+    // The orderly stop ends every connection within a few seconds; should it
+    // not, the alarm's default action ends the process.
+    ::alarm(StopBoundSeconds);
+}
+
+// The world holds installer and ERP passwords: nothing the server writes is
+// for other users, and no core file may carry them.
+void keepSecretsIn()
+{
+    ::umask(077);
+    ::prctl(PR_SET_DUMPABLE, 0);
+    const rlimit none = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+}
+
+// A world made by an earlier version (or by hand) may be readable by others.
+void restrictWorldFiles(const headoffice::StoreConfig& store)
+{
+    QStringList files{store.mainDatabase};
+    for (const QString& f : store.links) {
+        files << f;
+    }
+    for (const QString& f : std::as_const(files)) {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            const QString path = f + QLatin1String(suffix);
+            if (QFile::exists(path)) {
+                ::chmod(QFile::encodeName(path).constData(), S_IRUSR | S_IWUSR);
+            }
+        }
+    }
 }
 
 void quitOnSignals(QCoreApplication& app)
@@ -68,6 +105,7 @@ int fail(const QString& message)
 
 int main(int argc, char** argv)
 {
+    keepSecretsIn();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tallyra-headoffice"));
 
@@ -126,11 +164,19 @@ int main(int argc, char** argv)
     options.webPort = settings.webPort;
     options.updatePort = settings.updatePort;
     options.failures = parser.values(failureOption);
+    options.controlSocket = settings.controlSocket;
     if (settings.webPort == 0) {
         options.webRoot.clear();
     }
     if (!headoffice::loadWorldManifest(settings.world, &options.store, &error)) {
         return fail(error);
+    }
+    restrictWorldFiles(options.store);
+    if (settings.statementLimitMs > 0) {
+        options.limits.statementMs = settings.statementLimitMs;
+    }
+    if (settings.lockWaitMs > 0) {
+        options.limits.lockWaitMs = settings.lockWaitMs;
     }
 
     quitOnSignals(app);

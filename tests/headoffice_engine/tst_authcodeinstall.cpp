@@ -100,6 +100,16 @@ private slots:
         QTest::newRow("state changed meanwhile") << Call{"A0003", 2, "E0001", "S0001", "DEMO-POS", 6} << 7 << "3|-|E0001";
         QTest::newRow("bound to another computer") << Call{"A0004", 4, "E0001", "S0001", "DEMO-POS", 8} << 8
                                                    << "4|COUNTER-2|E0001";
+
+        // The installer's vendor tree must sell or manage the store.
+        QTest::newRow("sister branch's installer") << Call{"A0001", 1, "E0003", "S0001", "DEMO-POS", 5} << 9 << "1|-|E0002";
+        QTest::newRow("installer of a branch below the sister")
+            << Call{"A0001", 1, "E0009", "S0001", "DEMO-POS", 5} << 9 << "1|-|E0002";
+        QTest::newRow("installer of a sibling branch") << Call{"A0011", 1, "E0002", "S0004", "DEMO-POS", 5} << 9 << "1|-|E0001";
+        QTest::newRow("store managed from the installer's tree")
+            << Call{"A0011", 1, "E0003", "S0004", "DEMO-POS", 5} << 1 << "2|DEMO-POS|E0003";
+        QTest::newRow("store sold deep below the installer") << Call{"A0017", 1, "E0001", "S0009", "DEMO-POS", 5} << 1
+                                                            << "2|DEMO-POS|E0001";
     }
 
     void commands()

@@ -170,8 +170,8 @@ private slots:
         QTest::newRow("empty statement") << "   " << 900;
         QTest::newRow("unterminated literal") << "SELECT 'abc FROM DUAL" << 1756;
         QTest::newRow("missing parenthesis") << "SELECT (1 FROM DUAL" << 907;
-        QTest::newRow("stray parenthesis") << "SELECT 1) FROM DUAL" << 933;
-        QTest::newRow("syntax") << "SELECT FROM WHERE" << 933;
+        QTest::newRow("stray parenthesis") << "SELECT 1) FROM DUAL" << 923;
+        QTest::newRow("syntax") << "SELECT FROM WHERE" << 936;
         QTest::newRow("duplicate key") << "INSERT INTO T1 (ID) VALUES ('a')" << kUniqueViolationCode;
         QTest::newRow("null into not null") << "INSERT INTO LINKS (M,S) VALUES ('','x')" << 1400;
         QTest::newRow("value too long") << "INSERT INTO T1 (ID) VALUES ('abcdef')" << 12899;
@@ -179,7 +179,6 @@ private slots:
         QTest::newRow("invalid number") << "SELECT TO_NUMBER('x1') FROM DUAL" << 1722;
         QTest::newRow("bad date") << "SELECT TO_DATE('2023-13-01','YYYY-MM-DD') FROM DUAL" << 1843;
         QTest::newRow("oracle outer join marker") << "SELECT 1 FROM T1, T2 WHERE T1.ID=T2.ID(+)" << 3001;
-        QTest::newRow("rownum with order by in one block") << "SELECT ID FROM T1 WHERE ROWNUM<2 ORDER BY ID" << 3001;
         QTest::newRow("unknown procedure") << "BEGIN NO_SUCH_PROC(A => 1); END;" << 6550;
         QTest::newRow("block without end") << "BEGIN AUTHCODE_INSTALL2(" << 6550;
     }

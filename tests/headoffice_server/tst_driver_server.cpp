@@ -28,6 +28,7 @@ private slots:
     void bindsInAndOut();
     void statementErrorKeepsConnection();
     void transactionsAreSeparate();
+    void twoConsolesCommandAtOnce();
     void droppedConnectionRollsBack();
     void failureOnDemand_data();
     void failureOnDemand();
@@ -245,6 +246,51 @@ void TestDriverServer::transactionsAreSeparate()
     // Outside a transaction a statement commits by itself.
     QVERIFY(qa.exec(QStringLiteral("DELETE FROM ITEMS WHERE ID = 11")));
     QCOMPARE(itemCount(b), before);
+}
+
+// Two consoles run their installation command at once, each in its own
+// transaction: the procedure, then the ERP statements, then commit. Neither
+// waits for the other, both complete.
+void TestDriverServer::twoConsolesCommandAtOnce()
+{
+    QSqlDatabase a = open(QStringLiteral("a"), 2000);
+    QSqlDatabase b = open(QStringLiteral("b"), 2000);
+    auto command = [](QSqlDatabase db, const QString& slot, const QString& employee, const QString& store) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral(
+            "BEGIN AUTHCODE_INSTALL2(ARG_AUTHCONFIRM_IDX => :ARG_AUTHCONFIRM_IDX, ARG_STATE => :ARG_STATE, "
+            "ARG_EMPLOYEE_IDX => :ARG_EMPLOYEE_IDX, ARG_AUTH_STORE_IDX => :ARG_AUTH_STORE_IDX, "
+            "ARG_OWNER_COMPUTER_OLD => :ARG_OWNER_COMPUTER_OLD, ARG_COMMAND => :ARG_COMMAND, ARG_VERSION => :ARG_VERSION, "
+            "ARG_RETURN => :ARG_RETURN, ARG_RETURN_MSG => :ARG_RETURN_MSG); END;"));
+        q.bindValue(QStringLiteral(":ARG_AUTHCONFIRM_IDX"), slot);
+        q.bindValue(QStringLiteral(":ARG_STATE"), 1);
+        q.bindValue(QStringLiteral(":ARG_EMPLOYEE_IDX"), employee);
+        q.bindValue(QStringLiteral(":ARG_AUTH_STORE_IDX"), store);
+        q.bindValue(QStringLiteral(":ARG_OWNER_COMPUTER_OLD"), QStringLiteral("TEST-PC"));
+        q.bindValue(QStringLiteral(":ARG_COMMAND"), 5);
+        q.bindValue(QStringLiteral(":ARG_VERSION"), QStringLiteral("23.6.1.24"));
+        q.bindValue(QStringLiteral(":ARG_RETURN"), QVariant(), QSql::Out);
+        q.bindValue(QStringLiteral(":ARG_RETURN_MSG"), QVariant(), QSql::Out);
+        return q.exec() ? q.boundValue(QStringLiteral(":ARG_RETURN")).toInt() : -q.lastError().nativeErrorCode().toInt();
+    };
+    auto exec = [](QSqlDatabase db, const QString& sql) {
+        QSqlQuery q(db);
+        return q.exec(sql) ? QString() : q.lastError().databaseText();
+    };
+    QVERIFY(a.transaction());
+    QVERIFY(b.transaction());
+    QCOMPARE(command(a, QStringLiteral("A0001"), QStringLiteral("E0001"), QStringLiteral("S0001")), 1);
+    QCOMPARE(command(b, QStringLiteral("A0011"), QStringLiteral("E0003"), QStringLiteral("S0004")), 1);
+    QCOMPARE(exec(a, QStringLiteral("UPDATE SS_MASTER@ERP_SEOUL SET USE_YN='Y', SEND_YN='Y' WHERE STORE_IDX='S0001' AND POS_NO='2'")),
+             QString());
+    QCOMPARE(exec(b, QStringLiteral("INSERT INTO CM_STORE@ERP_SEOUL (STORE_IDX,USE_YN,SEND_YN) VALUES ('S0004','Y','Y')")), QString());
+    QCOMPARE(exec(a, QStringLiteral("UPDATE CM_STORE@ERP_SEOUL SET USE_YN='Y', SEND_YN='Y' WHERE STORE_IDX='S0001'")), QString());
+    QVERIFY(b.commit());
+    QVERIFY(a.commit());
+    QSqlQuery check(a);
+    QVERIFY(check.exec(QStringLiteral("SELECT COUNT(*) FROM ECM_AUTH_CONFIRM WHERE AUTHCONFIRM_IDX IN ('A0001','A0011') AND STATE=2")));
+    QVERIFY(check.next());
+    QCOMPARE(check.value(0).toInt(), 2);
 }
 
 void TestDriverServer::droppedConnectionRollsBack()

@@ -5,8 +5,11 @@
 #include "StandInFixture.h"
 
 #include "headoffice/driver/RegisterDriver.h"
+#include "headoffice/server/WorldManifest.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QProcess>
 #include <QSqlError>
@@ -41,12 +44,16 @@ private slots:
     void killedServerIsFatal();
     void startScriptKeepsThePasswordToItself();
     void serverEndsWithItsParent();
+    void terminateStopsABusyServer();
+    void secretsStayOnDisk();
+    void refusalLiftedFromTheCommandLine();
+    void initDemoWithRelativeFolder();
 
 private:
     bool startServer();
     QString bin(const QString& relative) const;
     int runClient(const QStringList& args, const QByteArray& password, QByteArray* out, QByteArray* err);
-    void writeConfig(QFileDevice::Permissions permissions);
+    void writeConfig(QFileDevice::Permissions permissions, const QByteArray& extra = QByteArray());
 
     QTemporaryDir m_dir;
     QString m_config;
@@ -59,13 +66,14 @@ QString TestPrograms::bin(const QString& relative) const
     return QDir(qEnvironmentVariable("TALLYRA_BINARY_DIR")).filePath(relative);
 }
 
-void TestPrograms::writeConfig(QFileDevice::Permissions permissions)
+void TestPrograms::writeConfig(QFileDevice::Permissions permissions, const QByteArray& extra)
 {
     QFile f(m_config);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     f.write("# test stand-in\nAddress=127.0.0.1\nPort=" + QByteArray::number(m_port) + "\nSid=TESTSID\nAccount=TESTER\n"
-            "Password=" + Password + "\nWorld=" + m_dir.filePath(QStringLiteral("world")).toUtf8() + "\nWebPort=0\n");
+            "Password=" + Password + "\nWorld=" + m_dir.filePath(QStringLiteral("world")).toUtf8() + "\nWebPort=0\n"
+            + extra);
     f.close();
     QVERIFY(f.setPermissions(permissions));
 }
@@ -212,6 +220,7 @@ void TestPrograms::startScriptKeepsThePasswordToItself()
     env.insert(QStringLiteral("HO_PORT"), QString::number(dbPort));
     env.insert(QStringLiteral("HO_WEB_PORT"), QString::number(webPort));
     env.insert(QStringLiteral("HO_COMPUTER"), QStringLiteral("SCRIPT-PC"));
+    env.insert(QStringLiteral("HO_ACCOUNT"), QStringLiteral("ACCT_MARKER_71"));
     auto run = [&](const QString& command, QByteArray* output) {
         QProcess p;
         p.setProcessEnvironment(env);
@@ -240,11 +249,13 @@ void TestPrograms::startScriptKeepsThePasswordToItself()
     }
     QVERIFY(password.size() >= 16);
     QVERIFY(!output.contains(password));
+    QVERIFY2(!output.contains("ACCT_MARKER_71"), output.constData());
 
     QByteArray status;
     QCOMPARE(run(QStringLiteral("status"), &status), 0);
     QVERIFY(status.startsWith("running"));
     QVERIFY(!status.contains(password));
+    QVERIFY(!status.contains("ACCT_MARKER_71"));
 
     // The demo world answers through the client, with the account from the configuration.
     QProcess client;
@@ -284,6 +295,114 @@ void TestPrograms::serverEndsWithItsParent()
         return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
     };
     QTRY_VERIFY_WITH_TIMEOUT(!alive(), 10000);
+}
+
+// SIGTERM stops the server within its bound, even while a statement runs
+// that would never end by itself.
+void TestPrograms::terminateStopsABusyServer()
+{
+    writeConfig(QFileDevice::ReadOwner | QFileDevice::WriteOwner, "StatementLimitMs=600000\n");
+    QVERIFY(startServer());
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TALLYRA_HO_ACCOUNT"), QStringLiteral("TESTER"));
+    env.insert(QStringLiteral("TALLYRA_HO_PASSWORD"), QString::fromUtf8(Password));
+    client.setProcessEnvironment(env);
+    client.start(bin(QStringLiteral("headoffice/client/tallyra-ho-client")),
+                 {QStringLiteral("--server"), QStringLiteral("127.0.0.1:%1:TESTSID").arg(m_port), QStringLiteral("--timeout"),
+                  QStringLiteral("600000"),
+                  QStringLiteral("WITH R (N) AS (SELECT 1 FROM DUAL UNION ALL SELECT N + 1 FROM R) SELECT COUNT(*) FROM R")});
+    QVERIFY(client.waitForStarted(5000));
+    QThread::msleep(1000);
+    QVERIFY(client.state() == QProcess::Running);
+    QElapsedTimer t;
+    t.start();
+    m_server.terminate();
+    QVERIFY(m_server.waitForFinished(15000));
+    QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(client.waitForFinished(10000));
+    QVERIFY(client.exitCode() != 0);
+    writeConfig(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// The world's files hold passwords: owner-only, and no core file of the server.
+void TestPrograms::secretsStayOnDisk()
+{
+    QTemporaryDir dir;
+    QProcess init;
+    init.start(bin(QStringLiteral("headoffice/server/tallyra-headoffice")),
+               {QStringLiteral("--init-demo"), dir.filePath(QStringLiteral("w")), QStringLiteral("--computer"), QStringLiteral("PC")});
+    QVERIFY(init.waitForFinished(60000));
+    QCOMPARE(init.exitCode(), 0);
+    const QFileInfoList files = QDir(dir.filePath(QStringLiteral("w"))).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    QVERIFY(files.size() >= 5);
+    for (const QFileInfo& f : files) {
+        QVERIFY2(!(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther)),
+                 qPrintable(f.fileName()));
+    }
+    QVERIFY(!(QFileInfo(dir.filePath(QStringLiteral("w"))).permissions() & (QFileDevice::ReadOther | QFileDevice::ExeOther)));
+
+    QVERIFY(startServer());
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(m_server.processId()));
+    QVERIFY(limits.open(QIODevice::ReadOnly));
+    const QByteArray all = limits.readAll();
+    const QByteArray core = all.mid(all.indexOf("Max core file size"), 80);
+    QVERIFY2(core.simplified().startsWith("Max core file size 0 0"), core.constData());
+}
+
+// "refuse" closes the database port; "accept" still gets through, over the
+// server's local control socket.
+void TestPrograms::refusalLiftedFromTheCommandLine()
+{
+    QVERIFY(startServer());
+    auto client = [&](const QStringList& args, QByteArray* err) {
+        QProcess p;
+        p.start(bin(QStringLiteral("headoffice/client/tallyra-ho-client")),
+                QStringList{QStringLiteral("--config"), m_config, QStringLiteral("--timeout"), QStringLiteral("3000")} + args);
+        if (!p.waitForFinished(15000)) {
+            p.kill();
+            p.waitForFinished();
+            return -1;
+        }
+        *err = p.readAllStandardError();
+        return p.exitCode();
+    };
+    QByteArray err;
+    QCOMPARE(client({QStringLiteral("--control"), QStringLiteral("refuse")}, &err), 0);
+    QCOMPARE(client({QStringLiteral("SELECT COUNT(*) FROM ITEMS")}, &err), 1);
+    QVERIFY2(err.startsWith("ORA-12541"), err.constData());
+    QCOMPARE(client({QStringLiteral("--control"), QStringLiteral("accept")}, &err), 0);
+    QCOMPARE(client({QStringLiteral("SELECT COUNT(*) FROM ITEMS")}, &err), 0);
+
+    // The control socket is the owner's, and wants the account like the port does.
+    const QString socket = m_config + QStringLiteral(".control");
+    QVERIFY(!(QFileInfo(socket).permissions() & (QFileDevice::WriteOther | QFileDevice::WriteGroup)));
+    QString error;
+    QVERIFY(!sendHeadOfficeControlLocal(socket, QStringLiteral("TESTER"), QStringLiteral("wrong"), QStringLiteral("TESTSID"),
+                                        {QStringLiteral("refuse")}, 3000, &error));
+    QVERIFY2(error.contains(QLatin1String("1017")), qPrintable(error));
+}
+
+// world.ini names files relative to the world folder, also when the folder
+// was given relative to the working directory.
+void TestPrograms::initDemoWithRelativeFolder()
+{
+    QTemporaryDir cwd;
+    QProcess init;
+    init.setWorkingDirectory(cwd.path());
+    init.start(bin(QStringLiteral("headoffice/server/tallyra-headoffice")),
+               {QStringLiteral("--init-demo"), QStringLiteral("state/world"), QStringLiteral("--computer"), QStringLiteral("PC")});
+    QVERIFY(init.waitForFinished(60000));
+    QCOMPARE(init.exitCode(), 0);
+    headoffice::StoreConfig store;
+    QString error;
+    QVERIFY2(headoffice::loadWorldManifest(cwd.filePath(QStringLiteral("state/world")), &store, &error), qPrintable(error));
+    QCOMPARE(QFileInfo(store.mainDatabase).canonicalFilePath(),
+             QFileInfo(cwd.filePath(QStringLiteral("state/world/headoffice.sqlite"))).canonicalFilePath());
+    QCOMPARE(store.links.size(), 4);
+    for (const QString& f : std::as_const(store.links)) {
+        QVERIFY2(QFileInfo::exists(f), qPrintable(f));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPrograms)

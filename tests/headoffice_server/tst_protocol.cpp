@@ -5,6 +5,7 @@
 #include "headoffice/protocol/Messages.h"
 
 #include <QDateTime>
+#include <QtEndian>
 #include <QtTest>
 
 using namespace headoffice::protocol;
@@ -17,6 +18,8 @@ private slots:
     void resultRoundTrip();
     void damagedPayloadsAreRejected();
     void framesSplitAndLimited();
+    void countsBoundedBeforeReserving_data();
+    void countsBoundedBeforeReserving();
 };
 
 void TestProtocol::resultRoundTrip()
@@ -82,6 +85,37 @@ void TestProtocol::framesSplitAndLimited()
     limited.append(frame(QByteArray(17, 'x')));
     QVERIFY(!limited.next());
     QVERIFY(limited.oversized());
+}
+
+// Counts that the bytes of the message cannot bound are refused before
+// anything is reserved for them.
+void TestProtocol::countsBoundedBeforeReserving_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    auto u32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        qToBigEndian(v, b.data());
+        return b;
+    };
+    // A result without columns whose rows would be free: rows * 0 bytes.
+    QTest::newRow("rows without columns") << QByteArray(1, char(Type::Result)) + u32(0) + u32(1000) + QByteArray(8, '\0') + u32(0);
+    // More binds than any statement has, each as small as a bind can be.
+    QByteArray binds = QByteArray(1, char(Type::Execute)) + u32(0) + u32(MaxBinds + 1);
+    for (quint32 i = 0; i <= MaxBinds; ++i) {
+        binds += u32(0) + QByteArray(1, '\0') + QByteArray(1, '\0');
+    }
+    QTest::newRow("too many binds") << binds;
+    QByteArray control = QByteArray(1, char(Type::Control)) + u32(MaxControlTokens + 1);
+    for (quint32 i = 0; i <= MaxControlTokens; ++i) {
+        control += u32(0);
+    }
+    QTest::newRow("too many control tokens") << control;
+}
+
+void TestProtocol::countsBoundedBeforeReserving()
+{
+    QFETCH(QByteArray, payload);
+    QVERIFY(!decode(payload));
 }
 
 QTEST_GUILESS_MAIN(TestProtocol)

@@ -1,0 +1,727 @@
+// Expressions: names resolved, types followed, Oracle's implicit conversions
+// made explicit, Oracle's functions mapped onto the engine's.
+
+#include "headoffice/engine/SqlTranslator.h"
+
+#include "headoffice/engine/OracleFormat.h"
+
+#include <cmath>
+
+namespace headoffice::sql {
+
+QString quoteIdent(const QString& name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+QString typeName(Type t)
+{
+    switch (t) {
+    case Type::Number:
+        return QStringLiteral("NUMBER");
+    case Type::Date:
+        return QStringLiteral("DATE");
+    case Type::Text:
+        return QStringLiteral("CHAR");
+    default:
+        return QStringLiteral("-");
+    }
+}
+
+OraError unimplementedForm(const QString& what)
+{
+    return OraError{3001, QStringLiteral("unimplemented feature: %1").arg(what)};
+}
+
+Type typeOfDeclaration(const QString& declared)
+{
+    const QString d = asciiUpper(declared);
+    if (d.startsWith(QLatin1String("DATE")) || d.startsWith(QLatin1String("TIMESTAMP")))
+        return Type::Date;
+    if (d.contains(QLatin1String("CHAR")) || d.contains(QLatin1String("CLOB")) || d.contains(QLatin1String("TEXT")))
+        return Type::Text;
+    for (const char* n : {"NUMBER", "INT", "NUMERIC", "DEC", "FLOAT", "REAL", "DOUBLE"})
+        if (d.contains(QLatin1String(n)))
+            return Type::Number;
+    return Type::Unknown;
+}
+
+namespace {
+
+OraError inconsistent(Type expected, Type got)
+{
+    return OraError{932, QStringLiteral("inconsistent datatypes: expected %1 got %2").arg(typeName(expected), typeName(got))};
+}
+
+bool known(Type t)
+{
+    return t == Type::Number || t == Type::Text || t == Type::Date;
+}
+
+R make(const QString& sql, Type t)
+{
+    R r;
+    r.sql = sql;
+    r.type = t;
+    return r;
+}
+
+QString call(const char* fn, const QStringList& args)
+{
+    return QLatin1String(fn) + QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+
+// Oracle functions the stand-in does not imitate: refused by name, never
+// taken for unknown identifiers.
+const QSet<QString>& unimplementedFunctions()
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> s;
+        for (const char* n : {"MONTHS_BETWEEN", "NEXT_DAY", "EXTRACT", "CAST", "INITCAP", "ASCII", "LISTAGG",
+                              "REGEXP_LIKE", "REGEXP_SUBSTR", "REGEXP_REPLACE", "REGEXP_INSTR", "REGEXP_COUNT",
+                              "TRANSLATE", "SOUNDEX", "POWER", "SQRT", "EXP", "LN", "LOG", "SIN", "COS", "TAN",
+                              "TO_TIMESTAMP", "TO_CLOB", "TO_NCHAR", "NUMTODSINTERVAL", "NUMTOYMINTERVAL", "SYS_GUID",
+                              "USERENV", "SYS_CONTEXT", "ROW_NUMBER", "RANK", "DENSE_RANK", "LAG", "LEAD", "FIRST_VALUE",
+                              "LAST_VALUE", "WM_CONCAT", "STDDEV", "VARIANCE", "MEDIAN", "LENGTHB", "SUBSTRB", "INSTRB",
+                              "DUMP", "VSIZE", "BITAND", "REMAINDER", "NEW_TIME", "ROWIDTONCHAR", "CONVERT", "UNISTR",
+                              "HEXTORAW", "RAWTOHEX", "EMPTY_CLOB", "EMPTY_BLOB", "NANVL", "LNNVL", "ORA_HASH",
+                              "STANDARD_HASH", "COLLECT", "XMLAGG", "XMLELEMENT", "JSON_VALUE", "JSON_OBJECT", "TZ_OFFSET",
+                              "FROM_TZ", "SYS_EXTRACT_UTC", "ROUND_DATE"})
+            s.insert(QLatin1String(n));
+        return s;
+    }();
+    return names;
+}
+
+// A text literal's value as a number, when it is one.
+bool literalNumber(const R& r, double* out)
+{
+    if (!r.literal || r.literal->kind != Expr::String)
+        return false;
+    bool ok = false;
+    const double d = unquote(r.literal->text).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return false;
+    *out = d;
+    return true;
+}
+
+QString numberLiteral(double d)
+{
+    if (d == std::floor(d) && std::fabs(d) < 9e15)
+        return QString::number(qint64(d));
+    return QString::number(d, 'g', 17);
+}
+
+} // namespace
+
+R Translator::coerce(const R& r, Type target)
+{
+    if (r.condition)
+        throw OraError{907, QStringLiteral("missing right parenthesis")};
+    if (!known(target) || !known(r.type) || r.type == target)
+        return r;
+    if (target == Type::Number && r.type == Type::Text) {
+        double d = 0;
+        if (literalNumber(r, &d))
+            return make(numberLiteral(d), Type::Number);
+        return make(call("ORA_NUM", {r.sql}), Type::Number);
+    }
+    if (target == Type::Date && r.type == Type::Text) {
+        if (r.literal && r.literal->kind == Expr::String) {
+            // The session's date format is YYYY-MM-DD HH24:MI:SS.
+            const QDateTime dt = ora::parseDate(unquote(r.literal->text), QString());
+            return make(quote(dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))), Type::Date);
+        }
+        return make(call("TO_DATE", {r.sql}), Type::Date);
+    }
+    if (target == Type::Text && r.type == Type::Number) {
+        if (r.literal && r.literal->kind == Expr::Number)
+            return make(quote(ora::numberText(r.literal->text.toDouble())), Type::Text);
+        return make(call("TO_CHAR", {r.sql}), Type::Text);
+    }
+    if (target == Type::Text && r.type == Type::Date)
+        return make(r.sql, Type::Text);  // a date's text is its value in the session's format
+    throw inconsistent(target, r.type);
+}
+
+void Translator::comparable(R& a, R& b)
+{
+    if (a.condition || b.condition)
+        throw OraError{907, QStringLiteral("missing right parenthesis")};
+    if (!known(a.type) || !known(b.type) || a.type == b.type)
+        return;
+    // Oracle turns the text into the other side's type; a date and a number
+    // are never compared.
+    if (a.type == Type::Text)
+        a = coerce(a, b.type);
+    else if (b.type == Type::Text)
+        b = coerce(b, a.type);
+    else
+        throw inconsistent(a.type, b.type);
+}
+
+R Translator::value(const Expr& e, Scope& s)
+{
+    R r = expr(e, s);
+    if (r.condition)
+        throw OraError{907, QStringLiteral("missing right parenthesis")};
+    return r;
+}
+
+R Translator::condition(const Expr& e, Scope& s)
+{
+    R r = expr(e, s);
+    if (!r.condition)
+        throw OraError{920, QStringLiteral("invalid relational operator")};
+    return r;
+}
+
+R Translator::expr(const Expr& e, Scope& s)
+{
+    switch (e.kind) {
+    case Expr::String: {
+        R r = make(e.text, Type::Text);
+        r.literal = &e;
+        return r;
+    }
+    case Expr::Number: {
+        R r = make(e.text, Type::Number);
+        r.literal = &e;
+        return r;
+    }
+    case Expr::Null:
+        return make(QStringLiteral("NULL"), Type::Null);
+    case Expr::Bind:
+        return make(QLatin1Char(':') + e.text, m_ctx.bindType(e.text));
+    case Expr::Sysdate:
+        return make(quote(m_ctx.now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))), Type::Date);
+    case Expr::DateLiteral: {
+        const QDateTime dt = ora::parseDate(unquote(e.text), QStringLiteral("YYYY-MM-DD"));
+        return make(quote(dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))), Type::Date);
+    }
+    case Expr::Rownum:
+        if (s.rownumSql.isEmpty())
+            throw unimplementedForm(QStringLiteral("ROWNUM in this place"));
+        return make(s.rownumSql, Type::Number);
+    case Expr::Level:
+        if (s.levelSql.isEmpty())
+            throw OraError{1788, QStringLiteral("CONNECT BY clause required in this query block")};
+        return make(s.levelSql, Type::Number);
+    case Expr::Prior: {
+        if (!s.priorColumn || s.inPrior)
+            throw OraError{976, QStringLiteral("Specified pseudocolumn or operator not allowed here.")};
+        s.inPrior = true;
+        R r;
+        try {
+            r = value(*e.args[0], s);
+        } catch (...) {
+            s.inPrior = false;
+            throw;
+        }
+        s.inPrior = false;
+        return r;
+    }
+    case Expr::Column:
+        return column(e, s);
+    case Expr::Sequence:
+        if (e.path[1] == QLatin1String("NEXTVAL"))
+            m_out.usesSequence = true;
+        return make(QStringLiteral("ORA_%1(%2)").arg(e.path[1], quote(e.path[0])), Type::Number);
+    case Expr::Negate: {
+        const R a = value(*e.args[0], s);
+        if (a.type == Type::Date)
+            throw inconsistent(Type::Number, Type::Date);
+        return make(QStringLiteral("(-%1)").arg(asNumber(a).sql), Type::Number);
+    }
+    case Expr::Arith:
+        return arithmetic(e, s);
+    case Expr::Concat: {
+        QStringList args;
+        for (const ExprP& a : e.args)
+            args << value(*a, s).sql;
+        return make(call("ORA_CONCAT", args), Type::Text);
+    }
+    case Expr::Compare: {
+        R a = value(*e.args[0], s);
+        R b = value(*e.args[1], s);
+        comparable(a, b);
+        R r = make(QStringLiteral("(%1 %2 %3)").arg(a.sql, e.text, b.sql), Type::Unknown);
+        r.condition = true;
+        return r;
+    }
+    case Expr::And:
+    case Expr::Or: {
+        QStringList parts;
+        for (const ExprP& a : e.args)
+            parts << condition(*a, s).sql;
+        R r = make(QLatin1Char('(') + parts.join(e.kind == Expr::And ? QLatin1String(" AND ") : QLatin1String(" OR "))
+                       + QLatin1Char(')'),
+                   Type::Unknown);
+        r.condition = true;
+        return r;
+    }
+    case Expr::Not: {
+        R r = make(QStringLiteral("(NOT %1)").arg(condition(*e.args[0], s).sql), Type::Unknown);
+        r.condition = true;
+        return r;
+    }
+    case Expr::IsNull: {
+        R r = make(QStringLiteral("(%1 IS %2NULL)").arg(value(*e.args[0], s).sql, e.negated ? QStringLiteral("NOT ") : QString()),
+                   Type::Unknown);
+        r.condition = true;
+        return r;
+    }
+    case Expr::Like: {
+        // Text on both sides: the engine's LIKE reads numbers and dates as their text.
+        QStringList parts{value(*e.args[0], s).sql, e.negated ? QStringLiteral("NOT LIKE") : QStringLiteral("LIKE"),
+                          value(*e.args[1], s).sql};
+        if (e.args.size() > 2)
+            parts << QStringLiteral("ESCAPE") << value(*e.args[2], s).sql;
+        R r = make(QLatin1Char('(') + parts.join(QLatin1Char(' ')) + QLatin1Char(')'), Type::Unknown);
+        r.condition = true;
+        return r;
+    }
+    case Expr::InList: {
+        R left = value(*e.args[0], s);
+        QList<R> items;
+        for (int i = 1; i < e.args.size(); ++i)
+            items << value(*e.args[i], s);
+        // Text on the left meets the items' type (a number column's codes in
+        // quotes stay text on the right and are turned instead).
+        if (left.type == Type::Text)
+            for (const R& item : std::as_const(items))
+                if (known(item.type) && item.type != Type::Text) {
+                    left = coerce(left, item.type);
+                    break;
+                }
+        QStringList out;
+        for (R item : std::as_const(items)) {
+            R l = left;
+            comparable(l, item);
+            out << item.sql;
+        }
+        R r = make(QStringLiteral("(%1 %2IN (%3))").arg(left.sql, e.negated ? QStringLiteral("NOT ") : QString(),
+                                                        out.join(QLatin1Char(','))),
+                   Type::Unknown);
+        r.condition = true;
+        return r;
+    }
+    case Expr::InQuery: {
+        const R left = value(*e.args[0], s);
+        const R sub = subquery(*e.query, s);
+        R r = make(QStringLiteral("(%1 %2IN %3)").arg(left.sql, e.negated ? QStringLiteral("NOT ") : QString(), sub.sql),
+                   Type::Unknown);
+        r.condition = true;
+        return r;
+    }
+    case Expr::Between: {
+        R v = value(*e.args[0], s);
+        R lo = value(*e.args[1], s);
+        R hi = value(*e.args[2], s);
+        R v2 = v;
+        comparable(v, lo);
+        comparable(v2, hi);
+        R r = make(QStringLiteral("(%1 %2BETWEEN %3 AND %4)")
+                       .arg(v.sql, e.negated ? QStringLiteral("NOT ") : QString(), lo.sql, hi.sql),
+                   Type::Unknown);
+        r.condition = true;
+        return r;
+    }
+    case Expr::Exists: {
+        const QueryOut q = query(*e.query, &s);
+        R r = make(QStringLiteral("(EXISTS (%1))").arg(q.sql), Type::Unknown);
+        r.condition = true;
+        return r;
+    }
+    case Expr::Case:
+        return caseExpr(e, s);
+    case Expr::Subquery:
+        return subquery(*e.query, s);
+    case Expr::Function:
+        return function(e, s);
+    }
+    throw OraError{936, QStringLiteral("missing expression")};
+}
+
+R Translator::subquery(const Query& q, Scope& s)
+{
+    const QueryOut out = query(q, &s);
+    if (out.columns.size() != 1)
+        throw OraError{913, QStringLiteral("too many values")};
+    return make(QLatin1Char('(') + out.sql + QLatin1Char(')'), out.columns.first().type);
+}
+
+R Translator::column(const Expr& e, Scope& s)
+{
+    if (e.path.size() > 2)
+        throw unimplementedForm(QStringLiteral("a schema name before a table (%1)").arg(e.path.join(QLatin1Char('.'))));
+    const QString name = e.path.last();
+    const QString qualifier = e.path.size() == 2 ? e.path.first() : QString();
+    const QString shown = e.path.join(QStringLiteral("\".\""));
+    auto same = [&](const QString& a, const QString& b) { return e.quoted ? a == b : asciiUpper(a) == name; };
+    for (const Scope* sc = &s; sc; sc = sc->parent) {
+        const Source* found = nullptr;
+        const ColumnInfo* col = nullptr;
+        int matches = 0;
+        bool qualifierSeen = false;
+        for (const Source& src : sc->sources) {
+            if (!qualifier.isEmpty()) {
+                if (src.qualifier != qualifier)
+                    continue;
+                qualifierSeen = true;
+            }
+            for (const ColumnInfo& c : src.columns) {
+                if (c.name.startsWith(QLatin1String("__")) || !same(c.name, name))
+                    continue;
+                if (!found || found != &src)
+                    ++matches;
+                found = &src;
+                col = &c;
+            }
+        }
+        if (!qualifier.isEmpty() && !qualifierSeen)
+            continue;  // perhaps an enclosing query's
+        if (matches == 0) {
+            if (!qualifier.isEmpty())
+                break;
+            continue;
+        }
+        if (matches > 1 || found->ambiguous.contains(asciiUpper(col->name)))
+            throw OraError{918, QStringLiteral("column ambiguously defined")};
+        if (sc != &s)
+            s.outerReference = true;
+        if (s.inPrior && s.priorColumn) {
+            // PRIOR column: the parent row's; the child's same column is the loop key.
+            if (s.priorKeys)
+                *s.priorKeys << col->name;
+            return make(s.priorColumn(col->name), col->type);
+        }
+        const QString ref = found->sqlRef.isEmpty() ? quoteIdent(col->name) : found->sqlRef + QLatin1Char('.') + quoteIdent(col->name);
+        return make(ref, col->type);
+    }
+    throw OraError{904, QStringLiteral("\"%1\": invalid identifier").arg(shown)};
+}
+
+R Translator::arithmetic(const Expr& e, Scope& s)
+{
+    R a = value(*e.args[0], s);
+    R b = value(*e.args[1], s);
+    const QString op = e.text;
+    if (op == QLatin1String("+") || op == QLatin1String("-")) {
+        if (a.type == Type::Date && b.type == Type::Date) {
+            if (op == QLatin1String("+"))
+                throw OraError{975, QStringLiteral("date + date not allowed")};
+            return make(call("ORA_DATE_DIFF", {a.sql, b.sql}), Type::Number);
+        }
+        if (a.type == Type::Date) {
+            const QString days = asNumber(b).sql;
+            return make(call("ORA_DATE_ADD", {a.sql, op == QLatin1String("+") ? days : QStringLiteral("-(%1)").arg(days)}),
+                        Type::Date);
+        }
+        if (b.type == Type::Date) {
+            if (op == QLatin1String("-"))
+                throw inconsistent(Type::Number, Type::Date);
+            return make(call("ORA_DATE_ADD", {b.sql, asNumber(a).sql}), Type::Date);
+        }
+        return make(QStringLiteral("(%1 %2 %3)").arg(asNumber(a).sql, op, asNumber(b).sql), Type::Number);
+    }
+    if (a.type == Type::Date || b.type == Type::Date)
+        throw inconsistent(Type::Number, Type::Date);
+    if (op == QLatin1String("/"))
+        return make(call("ORA_DIV", {asNumber(a).sql, asNumber(b).sql}), Type::Number);
+    return make(QStringLiteral("(%1 * %2)").arg(asNumber(a).sql, asNumber(b).sql), Type::Number);
+}
+
+R Translator::caseExpr(const Expr& e, Scope& s)
+{
+    QStringList parts{QStringLiteral("CASE")};
+    int i = 0;
+    R subject;
+    if (e.hasSubject) {
+        subject = value(*e.args[0], s);
+        ++i;
+    }
+    const int pairsEnd = int(e.args.size()) - (e.hasElse ? 1 : 0);
+    QList<R> results;
+    QStringList whens;
+    for (; i + 1 < pairsEnd; i += 2) {
+        if (e.hasSubject) {
+            // A simple CASE converts nothing: its values have the subject's type.
+            const R when = value(*e.args[i], s);
+            if (known(subject.type) && known(when.type) && subject.type != when.type)
+                throw inconsistent(subject.type, when.type);
+            whens << QStringLiteral("WHEN (%1 = %2)").arg(subject.sql, when.sql);
+        } else {
+            whens << QStringLiteral("WHEN %1").arg(condition(*e.args[i], s).sql);
+        }
+        results << value(*e.args[i + 1], s);
+    }
+    if (e.hasElse)
+        results << value(*e.args.last(), s);
+    // Oracle's CASE takes the type of its first result and wants every other alike.
+    Type type = Type::Null;
+    for (const R& r : results) {
+        if (!known(r.type))
+            continue;
+        if (!known(type))
+            type = r.type;
+        else if (r.type != type)
+            throw inconsistent(type, r.type);
+    }
+    int k = 0;
+    for (const QString& w : std::as_const(whens))
+        parts << w << QStringLiteral("THEN") << results[k++].sql;
+    if (e.hasElse)
+        parts << QStringLiteral("ELSE") << results.last().sql;
+    parts << QStringLiteral("END");
+    return make(QLatin1Char('(') + parts.join(QLatin1Char(' ')) + QLatin1Char(')'), type);
+}
+
+R Translator::function(const Expr& e, Scope& s)
+{
+    const QString& fn = e.text;
+    const int n = int(e.args.size());
+    auto arity = [&](int lo, int hi) {
+        if (n < lo || n > hi || e.star || (e.distinct && !isAggregateFunction(fn)))
+            throw OraError{909, QStringLiteral("invalid number of arguments")};
+    };
+    auto arg = [&](int i) { return value(*e.args[i], s); };
+    auto args = [&](int from = 0) {
+        QStringList out;
+        for (int i = from; i < n; ++i)
+            out << arg(i).sql;
+        return out;
+    };
+    auto text = [&](const char* sqlName, int lo, int hi) {
+        arity(lo, hi);
+        return make(call(sqlName, args()), Type::Text);
+    };
+
+    if (isAggregateFunction(fn)) {
+        if (e.star) {
+            if (fn != QLatin1String("COUNT"))
+                throw OraError{936, QStringLiteral("missing expression")};
+            return make(QStringLiteral("COUNT(*)"), Type::Number);
+        }
+        if (n != 1)
+            throw OraError{909, QStringLiteral("invalid number of arguments")};
+        R a = arg(0);
+        const QString inner = (e.distinct ? QStringLiteral("DISTINCT ") : QString());
+        if (fn == QLatin1String("COUNT"))
+            return make(QStringLiteral("COUNT(%1%2)").arg(inner, a.sql), Type::Number);
+        if (fn == QLatin1String("MIN") || fn == QLatin1String("MAX"))
+            return make(QStringLiteral("%1(%2%3)").arg(fn, inner, a.sql), a.type);
+        if (a.type == Type::Date)
+            throw inconsistent(Type::Number, Type::Date);
+        const QString agg = QStringLiteral("%1(%2%3)").arg(fn, inner, asNumber(a).sql);
+        return make(fn == QLatin1String("AVG") ? call("ORA_INTEGRAL", {agg}) : agg, Type::Number);
+    }
+    if (fn == QLatin1String("NVL")) {
+        arity(2, 2);
+        R a = arg(0);
+        R b = arg(1);
+        if (known(a.type))
+            b = coerce(b, a.type);
+        return make(call("NVL", {a.sql, b.sql}), known(a.type) ? a.type : b.type);
+    }
+    if (fn == QLatin1String("NVL2")) {
+        arity(3, 3);
+        R a = arg(0);
+        R b = arg(1);
+        R c = arg(2);
+        if (known(b.type))
+            c = coerce(c, b.type);
+        return make(call("NVL2", {a.sql, b.sql, c.sql}), known(b.type) ? b.type : c.type);
+    }
+    if (fn == QLatin1String("COALESCE") || fn == QLatin1String("GREATEST") || fn == QLatin1String("LEAST")) {
+        arity(fn == QLatin1String("COALESCE") ? 2 : 1, 255);
+        QList<R> rs;
+        Type type = Type::Null;
+        for (int i = 0; i < n; ++i) {
+            rs << arg(i);
+            if (!known(type) && known(rs.last().type))
+                type = rs.last().type;
+        }
+        QStringList out;
+        for (const R& r : rs)
+            out << coerce(r, type).sql;
+        if (n == 1)
+            return make(out.first(), type);
+        const char* sqlName = fn == QLatin1String("COALESCE") ? "COALESCE" : fn == QLatin1String("GREATEST") ? "MAX" : "MIN";
+        return make(call(sqlName, out), type);
+    }
+    if (fn == QLatin1String("NULLIF")) {
+        arity(2, 2);
+        R a = arg(0);
+        R b = arg(1);
+        const Type type = a.type;
+        comparable(a, b);
+        return make(call("NULLIF", {a.sql, b.sql}), type);
+    }
+    if (fn == QLatin1String("DECODE")) {
+        if (n < 3)
+            throw OraError{938, QStringLiteral("not enough arguments for function")};
+        // Oracle compares the subject and every search value as the first
+        // search value's type.
+        R subject = arg(0);
+        const Type searchType = arg(1).type;
+        if (known(searchType))
+            subject = coerce(subject, searchType);
+        QStringList out{subject.sql};
+        Type type = Type::Null;
+        QList<R> results;
+        for (int i = 1; i < n; ++i) {
+            const bool isSearch = i + 1 < n && (i % 2 == 1);
+            R v = arg(i);
+            if (isSearch) {
+                if (known(searchType))
+                    v = coerce(v, searchType);
+                out << v.sql;
+            } else {
+                if (!known(type) && known(v.type))
+                    type = v.type;
+                results << v;
+                out << QString();  // filled below, once the result type is known
+            }
+        }
+        // Oracle's DECODE gives every result the first result's type.
+        int r = 0;
+        for (int i = 1; i < n; ++i)
+            if (out[i].isEmpty())
+                out[i] = coerce(results[r++], type).sql;
+        return make(call("DECODE", out), known(type) ? type : Type::Text);
+    }
+    if (fn == QLatin1String("UPPER") || fn == QLatin1String("LOWER"))
+        return text(fn == QLatin1String("UPPER") ? "UPPER" : "LOWER", 1, 1);
+    if (fn == QLatin1String("TRIM") || fn == QLatin1String("LTRIM") || fn == QLatin1String("RTRIM"))
+        return text(fn == QLatin1String("TRIM") ? "TRIM" : fn == QLatin1String("LTRIM") ? "LTRIM" : "RTRIM",
+                    1, fn == QLatin1String("TRIM") ? 1 : 2);
+    if (fn == QLatin1String("REPLACE"))
+        return text("REPLACE", 2, 3);
+    if (fn == QLatin1String("CONCAT")) {
+        arity(2, 2);
+        return make(call("ORA_CONCAT", args()), Type::Text);
+    }
+    if (fn == QLatin1String("LPAD") || fn == QLatin1String("RPAD") || fn == QLatin1String("SUBSTR")) {
+        arity(2, 3);
+        QStringList out{arg(0).sql};
+        for (int i = 1; i < n; ++i)
+            out << (fn != QLatin1String("SUBSTR") && i == 2 ? arg(i).sql : asNumber(arg(i)).sql);
+        return make(call(fn == QLatin1String("LPAD") ? "LPAD" : fn == QLatin1String("RPAD") ? "RPAD" : "SUBSTR", out),
+                    Type::Text);
+    }
+    if (fn == QLatin1String("CHR")) {
+        arity(1, 1);
+        return make(call("CHR", {asNumber(arg(0)).sql}), Type::Text);
+    }
+    if (fn == QLatin1String("INSTR")) {
+        if (n > 2)
+            throw unimplementedForm(QStringLiteral("INSTR with a position or an occurrence"));
+        arity(2, 2);
+        return make(call("INSTR", {coerce(arg(0), Type::Text).sql, coerce(arg(1), Type::Text).sql}), Type::Number);
+    }
+    if (fn == QLatin1String("LENGTH")) {
+        arity(1, 1);
+        // A number's length is that of its text in Oracle's form (.5, not 0.5).
+        return make(call("LENGTH", {coerce(arg(0), Type::Text).sql}), Type::Number);
+    }
+    if (fn == QLatin1String("TO_CHAR")) {
+        arity(1, 2);
+        R a = arg(0);
+        if (n == 1)
+            return make(a.type == Type::Text ? a.sql : call("TO_CHAR", {a.sql}), Type::Text);
+        const R format = arg(1);
+        if (a.type == Type::Text)
+            a = asNumber(a);  // a format is for numbers or dates: text is read as a number
+        return make(call("TO_CHAR", {a.sql, format.sql}), Type::Text);
+    }
+    if (fn == QLatin1String("TO_DATE")) {
+        arity(1, 2);
+        return make(call("TO_DATE", args()), Type::Date);
+    }
+    if (fn == QLatin1String("TO_NUMBER")) {
+        if (n == 2)
+            throw unimplementedForm(QStringLiteral("TO_NUMBER with a format"));
+        arity(1, 1);
+        const R a = arg(0);
+        if (a.type == Type::Date)
+            throw inconsistent(Type::Number, Type::Date);
+        return make(call("TO_NUMBER", {a.sql}), Type::Number);
+    }
+    if (fn == QLatin1String("TRUNC") || fn == QLatin1String("ROUND")) {
+        arity(1, 2);
+        const R a = arg(0);
+        if (a.type == Type::Date) {
+            if (fn == QLatin1String("ROUND"))
+                throw unimplementedForm(QStringLiteral("ROUND of a date"));
+            return make(call("TRUNC", args()), Type::Date);
+        }
+        QStringList out{asNumber(a).sql};
+        if (n == 2)
+            out << asNumber(arg(1)).sql;
+        const Type type = fn == QLatin1String("TRUNC") && !known(a.type) ? Type::Unknown : Type::Number;
+        return make(call(fn == QLatin1String("TRUNC") ? "TRUNC" : "ORA_ROUND", out), type);
+    }
+    if (fn == QLatin1String("ABS") || fn == QLatin1String("CEIL") || fn == QLatin1String("FLOOR")
+        || fn == QLatin1String("SIGN")) {
+        arity(1, 1);
+        const R a = arg(0);
+        if (a.type == Type::Date)
+            throw inconsistent(Type::Number, Type::Date);
+        const char* sqlName = fn == QLatin1String("ABS") ? "ABS" : fn == QLatin1String("CEIL") ? "ORA_CEIL"
+                            : fn == QLatin1String("FLOOR") ? "ORA_FLOOR" : "SIGN";
+        return make(call(sqlName, {asNumber(a).sql}), Type::Number);
+    }
+    if (fn == QLatin1String("MOD")) {
+        arity(2, 2);
+        return make(call("ORA_MOD", {asNumber(arg(0)).sql, asNumber(arg(1)).sql}), Type::Number);
+    }
+    if (fn == QLatin1String("ADD_MONTHS")) {
+        arity(2, 2);
+        return make(call("ORA_ADD_MONTHS", {coerce(arg(0), Type::Date).sql, asNumber(arg(1)).sql}), Type::Date);
+    }
+    if (fn == QLatin1String("LAST_DAY")) {
+        arity(1, 1);
+        return make(call("ORA_LAST_DAY", {coerce(arg(0), Type::Date).sql}), Type::Date);
+    }
+    if (fn == QLatin1String("SQL_GET_SEQ")) {
+        arity(3, 3);
+        m_out.usesSequence = true;
+        return make(call("SQL_GET_SEQ", args()), Type::Text);
+    }
+    if (unimplementedFunctions().contains(fn))
+        throw unimplementedForm(QStringLiteral("the function %1").arg(fn));
+    throw OraError{904, QStringLiteral("\"%1\": invalid identifier").arg(fn)};
+}
+
+bool isAggregateFunction(const QString& n)
+{
+    return n == QLatin1String("COUNT") || n == QLatin1String("SUM") || n == QLatin1String("AVG")
+        || n == QLatin1String("MIN") || n == QLatin1String("MAX");
+}
+
+bool containsRownum(const Expr& e)
+{
+    if (e.kind == Expr::Rownum)
+        return true;
+    for (const ExprP& a : e.args)
+        if (containsRownum(*a))
+            return true;
+    return false;  // a subquery's ROWNUM is its own
+}
+
+bool containsAggregate(const Expr& e)
+{
+    if (e.kind == Expr::Function && isAggregateFunction(e.text))
+        return true;
+    for (const ExprP& a : e.args)
+        if (containsAggregate(*a))
+            return true;
+    return false;
+}
+
+} // namespace headoffice::sql

@@ -1,0 +1,317 @@
+// Two sessions at once, one case per rule of Oracle's default isolation that
+// the engine keeps (headoffice/README.md, "Concurrent sessions").
+
+#include "ConsoleStatements.h"
+#include "EngineTestSupport.h"
+
+#include "headoffice/engine/EngineCore.h"
+#include "headoffice/schema/DemoWorld.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+
+using namespace headoffice;
+
+namespace {
+
+// A statement run on a thread of its own; code() waits for its end.
+class Background
+{
+public:
+    Background(Session& s, const QString& sql, const QList<Bind>& binds = {})
+        : m_thread(QThread::create([this, &s, sql, binds] {
+              m_timer.start();
+              m_code = oraCode(s, sql, binds);
+              m_ms = m_timer.elapsed();
+          }))
+    {
+        m_thread->start();
+    }
+    ~Background() { m_thread->wait(); }
+    bool finishedWithin(int ms) { return m_thread->wait(ms); }
+    int code()
+    {
+        m_thread->wait();
+        return m_code;
+    }
+    qint64 elapsedMs()
+    {
+        m_thread->wait();
+        return m_ms;
+    }
+
+private:
+    QElapsedTimer m_timer;
+    int m_code = -1;
+    qint64 m_ms = 0;
+    std::unique_ptr<QThread> m_thread;
+};
+
+QString value(Session& s, const QString& sql)
+{
+    return rowTexts(s.execute(sql)).value(0);
+}
+
+QList<Bind> commandBinds(const QString& slot, int state, const QString& employee, const QString& store, int command)
+{
+    return {Bind{QStringLiteral("ARG_AUTHCONFIRM_IDX"), slot},
+            Bind{QStringLiteral("ARG_STATE"), state},
+            Bind{QStringLiteral("ARG_EMPLOYEE_IDX"), employee},
+            Bind{QStringLiteral("ARG_AUTH_STORE_IDX"), store},
+            Bind{QStringLiteral("ARG_OWNER_COMPUTER_OLD"), QStringLiteral("DEMO-POS")},
+            Bind{QStringLiteral("ARG_COMMAND"), command},
+            Bind{QStringLiteral("ARG_VERSION"), QStringLiteral("23.6.1.24")},
+            Bind{QStringLiteral("ARG_RETURN"), QVariant(), true},
+            Bind{QStringLiteral("ARG_RETURN_MSG"), QVariant(), true}};
+}
+
+int returned(const ExecResult& r)
+{
+    for (const Bind& b : r.outBinds)
+        if (b.name == QLatin1String("ARG_RETURN"))
+            return b.value.toInt();
+    return -1;
+}
+
+} // namespace
+
+class TestConcurrency : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    StoreConfig m_config;
+
+    std::unique_ptr<Session> session(int lockWaitMs = 5000)
+    {
+        auto s = std::make_unique<Session>(m_config);
+        s->setLimits(SessionLimits{20000, lockWaitMs});
+        return s;
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_config = createDemoWorld(m_dir.path(), QStringLiteral("DEMO-POS"));
+        Session s(m_config);
+        s.execute(QStringLiteral("CREATE TABLE ACCT (ID VARCHAR2(5) PRIMARY KEY, N NUMBER)"));
+        s.execute(QStringLiteral("INSERT INTO ACCT VALUES ('a', 1)"));
+        s.execute(QStringLiteral("INSERT INTO ACCT VALUES ('b', 1)"));
+    }
+
+    // Each statement sees what was committed before it began: a transaction
+    // that read before another committed writes afterwards without ORA-08177.
+    void readCommittedNeverSerialisationError()
+    {
+        auto a = session();
+        auto b = session();
+        a->begin();
+        QCOMPARE(value(*a, QStringLiteral("SELECT N FROM ACCT WHERE ID='a'")), QStringLiteral("1"));
+        b->execute(QStringLiteral("UPDATE ACCT SET N = 5 WHERE ID='a'"));
+        QCOMPARE(value(*a, QStringLiteral("SELECT N FROM ACCT WHERE ID='a'")), QStringLiteral("5"));
+        a->execute(QStringLiteral("UPDATE ACCT SET N = N + 1 WHERE ID='a'"));
+        b->execute(QStringLiteral("UPDATE ACCT SET N = 7 WHERE ID='b'"));
+        a->execute(QStringLiteral("UPDATE ACCT SET N = N + 1 WHERE ID='b'"));
+        a->commit();
+        QCOMPARE(rowTexts(b->execute(QStringLiteral("SELECT N FROM ACCT ORDER BY ID"))), (QStringList{"6", "8"}));
+    }
+
+    // Uncommitted changes stay the transaction's own.
+    void uncommittedChangesAreInvisible()
+    {
+        auto a = session();
+        auto b = session();
+        a->begin();
+        a->execute(QStringLiteral("UPDATE ACCT SET N = 9 WHERE ID='a'"));
+        a->execute(QStringLiteral("INSERT INTO ACCT VALUES ('c', 3)"));
+        QCOMPARE(value(*a, QStringLiteral("SELECT SUM(N) FROM ACCT")), QStringLiteral("13"));
+        QCOMPARE(value(*b, QStringLiteral("SELECT SUM(N) FROM ACCT")), QStringLiteral("2"));
+        a->rollback();
+        QCOMPARE(value(*a, QStringLiteral("SELECT SUM(N) FROM ACCT")), QStringLiteral("2"));
+    }
+
+    // Writers of different rows never wait for each other, however long the
+    // other transaction stays open.
+    void differentRowsDoNotWait()
+    {
+        auto a = session(300);
+        auto b = session(300);
+        a->begin();
+        b->begin();
+        a->execute(QStringLiteral("UPDATE ACCT SET N = 2 WHERE ID='a'"));
+        QElapsedTimer t;
+        t.start();
+        b->execute(QStringLiteral("UPDATE ACCT SET N = 3 WHERE ID='b'"));
+        b->execute(QStringLiteral("INSERT INTO ACCT VALUES ('d', 4)"));
+        QThread::msleep(400);  // longer than any lock wait: nobody waits
+        a->execute(QStringLiteral("INSERT INTO ACCT VALUES ('c', 5)"));
+        b->commit();
+        a->commit();
+        QVERIFY(t.elapsed() < 1500);
+        QCOMPARE(rowTexts(a->execute(QStringLiteral("SELECT ID, N FROM ACCT ORDER BY ID"))),
+                 (QStringList{"a|2", "b|3", "c|5", "d|4"}));
+    }
+
+    // A row another open transaction changed: the writer waits for its end,
+    // then runs on what it left (two increments make two).
+    void sameRowWaitsThenSeesTheCommit()
+    {
+        auto a = session();
+        auto b = session();
+        a->begin();
+        a->execute(QStringLiteral("UPDATE ACCT SET N = N + 1 WHERE ID='a'"));
+        Background w(*b, QStringLiteral("UPDATE ACCT SET N = N + 1 WHERE ID='a'"));
+        QVERIFY(!w.finishedWithin(300));
+        a->commit();
+        QCOMPARE(w.code(), 0);
+        QCOMPARE(value(*a, QStringLiteral("SELECT N FROM ACCT WHERE ID='a'")), QStringLiteral("3"));
+    }
+
+    // The wait is bounded by the session's lock-wait limit, then fails as a
+    // locked row does on Oracle; the waiting session's own transaction stays.
+    void lockWaitIsBounded()
+    {
+        auto a = session();
+        auto b = session(400);
+        a->begin();
+        a->execute(QStringLiteral("DELETE FROM ACCT WHERE ID='a'"));
+        b->begin();
+        b->execute(QStringLiteral("UPDATE ACCT SET N = 2 WHERE ID='b'"));
+        Background w(*b, QStringLiteral("UPDATE ACCT SET N = 0"));
+        QCOMPARE(w.code(), 54);
+        QVERIFY(w.elapsedMs() >= 350 && w.elapsedMs() < 3000);
+        QVERIFY(b->inTransaction());
+        b->commit();
+        a->rollback();
+        QCOMPARE(rowTexts(a->execute(QStringLiteral("SELECT N FROM ACCT ORDER BY ID"))), (QStringList{"1", "2"}));
+    }
+
+    // A unique key another open transaction inserted: wait, then a unique
+    // violation after its commit, or success after its rollback.
+    void sameKeyWaitsForTheOtherTransaction_data()
+    {
+        QTest::addColumn<bool>("commitFirst");
+        QTest::addColumn<int>("code");
+        QTest::newRow("other commits") << true << kUniqueViolationCode;
+        QTest::newRow("other rolls back") << false << 0;
+    }
+
+    void sameKeyWaitsForTheOtherTransaction()
+    {
+        QFETCH(bool, commitFirst);
+        QFETCH(int, code);
+        auto a = session();
+        auto b = session();
+        a->begin();
+        a->execute(QStringLiteral("INSERT INTO ACCT VALUES ('k', 1)"));
+        Background w(*b, QStringLiteral("INSERT INTO ACCT VALUES ('k', 2)"));
+        QVERIFY(!w.finishedWithin(300));
+        if (commitFirst)
+            a->commit();
+        else
+            a->rollback();
+        QCOMPARE(w.code(), code);
+    }
+
+    // A statement run again after its wait counts its ROWNUM afresh.
+    void statementRunAgainCountsAfresh()
+    {
+        auto a = session();
+        auto b = session();
+        a->begin();
+        a->execute(QStringLiteral("INSERT INTO ACCT VALUES ('k', 1)"));
+        Background w(*b, QStringLiteral("INSERT INTO ACCT (ID, N) SELECT 'k', 7 FROM ACCT WHERE ROWNUM < 2 OR 1 = 0"));
+        QVERIFY(!w.finishedWithin(300));
+        a->rollback();
+        QCOMPARE(w.code(), 0);
+        QCOMPARE(value(*a, QStringLiteral("SELECT N FROM ACCT WHERE ID='k'")), QStringLiteral("7"));
+    }
+
+    // A circle of waits is found and broken: one of the two gets ORA-00060.
+    void deadlockIsDetected()
+    {
+        auto a = session();
+        auto b = session();
+        a->begin();
+        b->begin();
+        a->execute(QStringLiteral("UPDATE ACCT SET N = 10 WHERE ID='a'"));
+        b->execute(QStringLiteral("UPDATE ACCT SET N = 20 WHERE ID='b'"));
+        Background wa(*a, QStringLiteral("UPDATE ACCT SET N = 11 WHERE ID='b'"));
+        QVERIFY(!wa.finishedWithin(200));
+        QCOMPARE(oraCode(*b, QStringLiteral("UPDATE ACCT SET N = 21 WHERE ID='a'")), 60);
+        b->rollback();
+        QCOMPARE(wa.code(), 0);
+        a->commit();
+        QCOMPARE(rowTexts(a->execute(QStringLiteral("SELECT N FROM ACCT ORDER BY ID"))), (QStringList{"10", "11"}));
+    }
+
+    // Sequences belong to no transaction: no wait, no number handed out twice,
+    // none given back by a rollback.
+    void sequencesNeverWait()
+    {
+        auto a = session(300);
+        auto b = session(300);
+        const QString next = QStringLiteral("SELECT SQL_GET_SEQ('I','CONC_SEQ',3) K FROM DUAL");
+        a->begin();
+        QCOMPARE(value(*a, next), QStringLiteral("001"));
+        a->execute(QStringLiteral("UPDATE ACCT SET N = 2 WHERE ID='a'"));
+        b->begin();
+        QCOMPARE(value(*b, next), QStringLiteral("002"));
+        QCOMPARE(value(*a, next), QStringLiteral("003"));
+        a->rollback();
+        b->commit();
+        QCOMPARE(value(*b, next), QStringLiteral("004"));
+    }
+
+    // Two consoles run their command on different slots at once: procedure
+    // call and ERP statements in one transaction each, both complete.
+    void twoCommandsAtOnce()
+    {
+        auto a = session(300);
+        auto b = session(300);
+        a->begin();
+        b->begin();
+        QCOMPARE(returned(a->execute(consolesql::authcodeInstallBlock(), commandBinds("A0001", 1, "E0001", "S0001", 5))), 1);
+        QCOMPARE(returned(b->execute(consolesql::authcodeInstallBlock(), commandBinds("A0011", 1, "E0003", "S0004", 5))), 1);
+        a->execute(consolesql::erpPosUpdate(QStringLiteral("ERP_SEOUL"), QStringLiteral("S0001"), QStringLiteral("2"), QStringLiteral("Y")));
+        b->execute(consolesql::erpStoreInsert(QStringLiteral("ERP_SEOUL"),
+                                             {"S0004", "S0004", "Pizza House 종로점", "이피자", "1018545678", "", "", "03154", "",
+                                              "", "", "pw", "", "Y", "Y", "VAN004"}));
+        a->execute(consolesql::erpStoreUpdate(QStringLiteral("ERP_SEOUL"), QStringLiteral("S0001"), QStringLiteral("Y")));
+        b->commit();
+        a->commit();
+        QCOMPARE(rowTexts(a->execute(QStringLiteral("SELECT AUTHCONFIRM_IDX, STATE FROM ECM_AUTH_CONFIRM "
+                                                    "WHERE AUTHCONFIRM_IDX IN ('A0001','A0011') ORDER BY 1"))),
+                 (QStringList{"A0001|2", "A0011|2"}));
+        QCOMPARE(value(*a, QStringLiteral("SELECT COUNT(*) FROM ECM_AUTH_HISTORY")), QStringLiteral("2"));
+        QCOMPARE(value(*a, QStringLiteral("SELECT COUNT(*) FROM CM_STORE@ERP_SEOUL WHERE SEND_YN='Y'")), QStringLiteral("3"));
+    }
+
+    // The same slot from two consoles: the second waits for the first and
+    // then finds the state changed, as head office's procedure says.
+    void sameSlotTwiceAtOnce()
+    {
+        auto a = session();
+        auto b = session();
+        a->begin();
+        QCOMPARE(returned(a->execute(consolesql::authcodeInstallBlock(), commandBinds("A0001", 1, "E0001", "S0001", 5))), 1);
+        int ret = 0;
+        std::unique_ptr<QThread> t(QThread::create([&] {
+            ret = returned(b->execute(consolesql::authcodeInstallBlock(), commandBinds("A0001", 1, "E0002", "S0001", 5)));
+        }));
+        t->start();
+        QVERIFY(!t->wait(300));
+        a->commit();
+        QVERIFY(t->wait(5000));
+        QCOMPARE(ret, 7);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConcurrency)
+#include "tst_concurrency.moc"
