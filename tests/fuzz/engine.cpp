@@ -20,6 +20,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_world = std::make_unique<QTemporaryDir>();
     try {
         g_session = std::make_unique<headoffice::Session>(headoffice::createDemoWorld(g_world->path()));
+        // A statement that would run without end stops at the engine's own
+        // limit, well inside the fuzzer's time-out for one input.
+        headoffice::SessionLimits limits;
+        limits.statementMs = 1000;
+        limits.lockWaitMs = 1000;
+        g_session->setLimits(limits);
     } catch (const headoffice::OraError& e) {
         std::fprintf(stderr, "no demo world: %s\n", qPrintable(e.text()));
         std::abort();
