@@ -1,5 +1,5 @@
 // Oracle's arithmetic on numbers and dates as SQLite functions, which the
-// translator puts where Oracle's types call for them (SqlTranslateExpr.cpp),
+// translator puts where Oracle's types call for them (SqlTranslateExpr.cpp, SqlTranslateFunctions.cpp),
 // and the counters of ROWNUM (SqlRownum.cpp).
 
 #include "headoffice/engine/SqlFunctionSupport.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 // The translator's inner workings, shared by its parts: queries and DML
-// (SqlTranslateQuery.cpp), expressions and functions (SqlTranslateExpr.cpp),
+// (SqlTranslateQuery.cpp), expressions (SqlTranslateExpr.cpp), Oracle's functions (SqlTranslateFunctions.cpp),
 // hierarchical queries (SqlHierarchy.cpp), ROWNUM (SqlRownum.cpp).
 
 #include "headoffice/engine/Engine.h"
