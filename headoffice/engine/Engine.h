@@ -52,6 +52,7 @@ struct SessionLimits
 {
     int statementMs = 20000;  // a statement running longer fails with ORA-01013
     int lockWaitMs = 10000;   // a wait for another session's lock longer fails with ORA-00054
+    qint64 resultBytes = 256LL * 1024 * 1024;  // a larger result fails with ORA-04030
 };
 
 struct StoreConfig

@@ -458,11 +458,20 @@ ExecResult EngineCore::run(const QString& sqlText, const QList<Bind>& binds, con
         result.columns << QString::fromUtf8(sqlite3_column_name(s.st, i));
         dates << (dateColumns.size() == n ? dateColumns[i] : isDateType(s.st, i));
     }
+    // Every row goes to the client in one answer: a result larger than the
+    // session may hold is refused rather than built (and the answer with it).
+    qint64 bytes = 0;
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
         QVariantList row;
         row.reserve(n);
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
+            bytes += 16 + sqlite3_column_bytes(s.st, i);
             row << columnValue(s.st, i, dates[i]);
+        }
+        if (bytes > limits.resultBytes)
+            throw OraError{4030, QStringLiteral("out of process memory when trying to allocate %1 bytes (a result over %2 bytes)")
+                                     .arg(bytes)
+                                     .arg(limits.resultBytes)};
         result.rows << row;
     }
     if (rc != SQLITE_DONE)

@@ -113,6 +113,8 @@ QString dateText(const QDateTime& dt);
 QDateTime parseDateText(const QString& s);
 
 void registerFunctions(EngineCore& core);
+// Number and date arithmetic, ROWNUM counters (SqlArithmetic.cpp); called by registerFunctions.
+void registerArithmetic(EngineCore& core);
 
 // VARCHAR2(n) and CHAR(n) columns of a table hold at most n characters: triggers
 // refuse longer values with ORA-12899, as Oracle does. Throws OraError.

@@ -1,96 +1,18 @@
 // Oracle's functions as SQLite user functions. Every text result that would
 // be empty becomes NULL, as Oracle has no empty string.
 
-#include "headoffice/engine/EngineCore.h"
+#include "headoffice/engine/SqlFunctionSupport.h"
+
 #include "headoffice/engine/OracleFormat.h"
 #include "headoffice/engine/SqlTokens.h"
-
-#include <sqlite3.h>
 
 #include <cmath>
 
 namespace headoffice {
 
+using namespace fn;
+
 namespace {
-
-EngineCore& core(sqlite3_context* ctx) { return *static_cast<EngineCore*>(sqlite3_user_data(ctx)); }
-
-bool isNull(sqlite3_value* v)
-{
-    const int t = sqlite3_value_type(v);
-    return t == SQLITE_NULL || (t == SQLITE_TEXT && sqlite3_value_bytes(v) == 0);
-}
-
-QString text(sqlite3_value* v)
-{
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-        return QString::number(sqlite3_value_int64(v));
-    case SQLITE_FLOAT:
-        return ora::numberText(sqlite3_value_double(v));
-    case SQLITE_NULL:
-        return {};
-    default:
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
-    }
-}
-
-void resultText(sqlite3_context* ctx, const QString& s)
-{
-    if (s.isEmpty()) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const QByteArray b = s.toUtf8();
-    sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-}
-
-void resultError(sqlite3_context* ctx, const OraError& e)
-{
-    const QByteArray b = e.text().toUtf8();
-    sqlite3_result_error(ctx, b.constData(), int(b.size()));
-}
-
-// A numeric argument; text is converted as Oracle converts it implicitly.
-// Oracle's NUMBER holds neither NaN nor infinity: text naming one is not a
-// number, and a value out of range (a literal like 1e999) is an overflow.
-double number(sqlite3_value* v)
-{
-    const int t = sqlite3_value_type(v);
-    if (t == SQLITE_INTEGER)
-        return double(sqlite3_value_int64(v));
-    if (t == SQLITE_FLOAT) {
-        const double d = sqlite3_value_double(v);
-        if (!std::isfinite(d))
-            throw OraError{1426, QStringLiteral("numeric overflow")};
-        return d;
-    }
-    bool ok = false;
-    const QString s = text(v).trimmed();
-    const double d = s.toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        throw OraError{1722, QStringLiteral("invalid number")};
-    return d;
-}
-
-// A whole number for a position or a length; far beyond any text, so
-// clamping keeps the meaning and the conversion defined.
-qint64 whole(double d)
-{
-    return qint64(std::trunc(qBound(-1e15, d, 1e15)));
-}
-
-template <typename F>
-void guarded(sqlite3_context* ctx, F&& f)
-{
-    try {
-        f();
-    } catch (const OraError& e) {
-        resultError(ctx, e);
-    } catch (...) {
-        resultError(ctx, OraError{600, QStringLiteral("internal error in a function")});
-    }
-}
 
 void fnNvl(sqlite3_context* ctx, int, sqlite3_value** a)
 {
@@ -471,194 +393,6 @@ void fnChr(sqlite3_context* ctx, int, sqlite3_value** a)
     });
 }
 
-// A number as Oracle's NUMBER shows it: whole values are integers.
-void resultNumber(sqlite3_context* ctx, double d)
-{
-    if (!std::isfinite(d))
-        throw OraError{1426, QStringLiteral("numeric overflow")};
-    if (d == std::floor(d) && std::fabs(d) < 9e15)
-        sqlite3_result_int64(ctx, sqlite3_int64(d));
-    else
-        sqlite3_result_double(ctx, d);
-}
-
-bool anyNull(int argc, sqlite3_value** a)
-{
-    for (int i = 0; i < argc; ++i)
-        if (isNull(a[i]))
-            return true;
-    return false;
-}
-
-QDateTime dateArg(sqlite3_value* v)
-{
-    const QDateTime dt = parseDateText(text(v));
-    if (!dt.isValid())
-        throw OraError{1861, QStringLiteral("literal does not match format string")};
-    return dt;
-}
-
-// Text compared with or added to a number is read as a number (ORA-01722 when it is none).
-void fnNum(sqlite3_context* ctx, int argc, sqlite3_value** a)
-{
-    guarded(ctx, [&] {
-        if (anyNull(argc, a)) {
-            sqlite3_result_null(ctx);
-            return;
-        }
-        if (sqlite3_value_type(a[0]) == SQLITE_INTEGER) {
-            sqlite3_result_int64(ctx, sqlite3_value_int64(a[0]));
-            return;
-        }
-        resultNumber(ctx, number(a[0]));
-    });
-}
-
-// Oracle divides exactly: 7/2 is 3.5, and by zero is an error.
-void fnDiv(sqlite3_context* ctx, int argc, sqlite3_value** a)
-{
-    guarded(ctx, [&] {
-        if (anyNull(argc, a)) {
-            sqlite3_result_null(ctx);
-            return;
-        }
-        if (sqlite3_value_type(a[0]) == SQLITE_INTEGER && sqlite3_value_type(a[1]) == SQLITE_INTEGER) {
-            const qint64 x = sqlite3_value_int64(a[0]);
-            const qint64 y = sqlite3_value_int64(a[1]);
-            if (y == 0)
-                throw OraError{1476, QStringLiteral("divisor is equal to zero")};
-            if (y != -1 && x % y == 0) {
-                sqlite3_result_int64(ctx, x / y);
-                return;
-            }
-        }
-        const double y = number(a[1]);
-        if (y == 0)
-            throw OraError{1476, QStringLiteral("divisor is equal to zero")};
-        resultNumber(ctx, number(a[0]) / y);
-    });
-}
-
-// A date plus a number of days (fractions are hours, minutes, seconds).
-void fnDateAdd(sqlite3_context* ctx, int argc, sqlite3_value** a)
-{
-    guarded(ctx, [&] {
-        if (anyNull(argc, a)) {
-            sqlite3_result_null(ctx);
-            return;
-        }
-        const double days = number(a[1]);
-        if (std::fabs(days) > 3.7e6)
-            throw OraError{1841, QStringLiteral("(full) year must be between -4713 and +9999, and not be 0")};
-        const QDateTime dt = dateArg(a[0]).addSecs(qint64(std::llround(days * 86400.0)));
-        if (dt.date().year() < 1 || dt.date().year() > 9999)
-            throw OraError{1841, QStringLiteral("(full) year must be between -4713 and +9999, and not be 0")};
-        resultText(ctx, dateText(dt));
-    });
-}
-
-// A date minus a date: days, with the time of day as a fraction.
-void fnDateDiff(sqlite3_context* ctx, int argc, sqlite3_value** a)
-{
-    guarded(ctx, [&] {
-        if (anyNull(argc, a)) {
-            sqlite3_result_null(ctx);
-            return;
-        }
-        resultNumber(ctx, double(dateArg(a[1]).secsTo(dateArg(a[0]))) / 86400.0);
-    });
-}
-
-// A function of one number, NULL for NULL.
-template <double (*F)(double)>
-void fnOfNumber(sqlite3_context* ctx, int argc, sqlite3_value** a)
-{
-    guarded(ctx, [&] {
-        if (anyNull(argc, a))
-            sqlite3_result_null(ctx);
-        else
-            resultNumber(ctx, F(number(a[0])));
-    });
-}
-
-double same(double d) { return d; }
-double ceiling(double d) { return std::ceil(d); }
-double flooring(double d) { return std::floor(d); }
-
-// ROUND: halves away from zero, as Oracle rounds.
-void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** a)
-{
-    guarded(ctx, [&] {
-        if (anyNull(argc, a)) {
-            sqlite3_result_null(ctx);
-            return;
-        }
-        const double places = argc == 2 ? std::trunc(qBound(-60.0, number(a[1]), 60.0)) : 0.0;
-        const double p = std::pow(10.0, places);
-        resultNumber(ctx, std::round(number(a[0]) * p) / p);
-    });
-}
-
-// MOD(m, n): the sign of m; MOD(m, 0) is m.
-void fnMod(sqlite3_context* ctx, int argc, sqlite3_value** a)
-{
-    guarded(ctx, [&] {
-        if (anyNull(argc, a)) {
-            sqlite3_result_null(ctx);
-            return;
-        }
-        const double m = number(a[0]);
-        const double n = number(a[1]);
-        resultNumber(ctx, n == 0 ? m : m - n * std::trunc(m / n));
-    });
-}
-
-// ADD_MONTHS: the last day of a month stays the last day.
-void fnAddMonths(sqlite3_context* ctx, int argc, sqlite3_value** a)
-{
-    guarded(ctx, [&] {
-        if (anyNull(argc, a)) {
-            sqlite3_result_null(ctx);
-            return;
-        }
-        const QDateTime dt = dateArg(a[0]);
-        const int months = int(qBound(-120000.0, std::trunc(number(a[1])), 120000.0));
-        QDate d = dt.date().addMonths(months);
-        if (dt.date().day() == dt.date().daysInMonth())
-            d = QDate(d.year(), d.month(), d.daysInMonth());
-        if (!d.isValid() || d.year() < 1 || d.year() > 9999)
-            throw OraError{1841, QStringLiteral("(full) year must be between -4713 and +9999, and not be 0")};
-        resultText(ctx, dateText(QDateTime(d, dt.time())));
-    });
-}
-
-void fnLastDay(sqlite3_context* ctx, int argc, sqlite3_value** a)
-{
-    guarded(ctx, [&] {
-        if (anyNull(argc, a)) {
-            sqlite3_result_null(ctx);
-            return;
-        }
-        const QDateTime dt = dateArg(a[0]);
-        resultText(ctx, dateText(QDateTime(QDate(dt.date().year(), dt.date().month(), dt.date().daysInMonth()), dt.time())));
-    });
-}
-
-// ROWNUM counted as rows pass a query block's WHERE: PEEK is the number the
-// row would get, ACCEPT takes it when the whole clause held.
-void fnRownumPeek(sqlite3_context* ctx, int, sqlite3_value** a)
-{
-    sqlite3_result_int64(ctx, core(ctx).rownumAccepted.value(sqlite3_value_int64(a[0])) + 1);
-}
-
-void fnRownumAccept(sqlite3_context* ctx, int, sqlite3_value** a)
-{
-    const bool pass = sqlite3_value_int64(a[1]) != 0;
-    if (pass)
-        ++core(ctx).rownumAccepted[sqlite3_value_int64(a[0])];
-    sqlite3_result_int(ctx, pass ? 1 : 0);
-}
-
 struct Fn
 {
     const char* name;
@@ -683,15 +417,11 @@ void registerFunctions(EngineCore& c)
         {"LPAD", 3, true, fnLpad},       {"RPAD", 2, true, fnRpad},        {"RPAD", 3, true, fnRpad},
         {"ORA_CONCAT", -1, true, fnConcat}, {"ORA_RAISE", 2, false, fnRaise}, {"SQL_GET_SEQ", 3, false, fnGetSeq},
         {"ORA_NEXTVAL", 1, false, fnNextval}, {"ORA_CURRVAL", 1, false, fnCurrval}, {"CHR", 1, true, fnChr},
-        {"ORA_NUM", 1, true, fnNum},     {"ORA_DIV", 2, true, fnDiv},      {"ORA_DATE_ADD", 2, true, fnDateAdd},
-        {"ORA_DATE_DIFF", 2, true, fnDateDiff}, {"ORA_INTEGRAL", 1, true, fnOfNumber<same>}, {"ORA_ROUND", 1, true, fnRound},
-        {"ORA_ROUND", 2, true, fnRound}, {"ORA_CEIL", 1, true, fnOfNumber<ceiling>}, {"ORA_FLOOR", 1, true, fnOfNumber<flooring>},
-        {"ORA_MOD", 2, true, fnMod},     {"ORA_ADD_MONTHS", 2, true, fnAddMonths}, {"ORA_LAST_DAY", 1, true, fnLastDay},
-        {"ORA_RN_PEEK", 1, false, fnRownumPeek}, {"ORA_RN_ACCEPT", 2, false, fnRownumAccept},
     };
     for (const Fn& f : fns)
         sqlite3_create_function_v2(c.db, f.name, f.args, SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0),
                                    &c, f.fn, nullptr, nullptr, nullptr);
+    registerArithmetic(c);
 }
 
 } // namespace headoffice

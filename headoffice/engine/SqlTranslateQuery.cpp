@@ -7,11 +7,6 @@ namespace headoffice::sql {
 
 namespace {
 
-bool known(Type t)
-{
-    return t == Type::Number || t == Type::Text || t == Type::Date;
-}
-
 QSet<QString> duplicates(const QList<ColumnInfo>& columns)
 {
     QSet<QString> seen;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The translator's inner workings, shared by its parts: queries and DML
-// (SqlTranslateQuery.cpp), expressions and functions (SqlTranslateExpr.cpp),
+// (SqlTranslateQuery.cpp), expressions (SqlTranslateExpr.cpp), Oracle's functions (SqlTranslateFunctions.cpp),
 // hierarchical queries (SqlHierarchy.cpp), ROWNUM (SqlRownum.cpp).
 
 #include "headoffice/engine/Engine.h"
@@ -61,6 +61,30 @@ struct QueryOut
 QString quoteIdent(const QString& name);
 QString typeName(Type t);
 OraError unimplementedForm(const QString& what);
+
+inline bool known(Type t)
+{
+    return t == Type::Number || t == Type::Text || t == Type::Date;
+}
+
+inline OraError inconsistent(Type expected, Type got)
+{
+    return OraError{932, QStringLiteral("inconsistent datatypes: expected %1 got %2").arg(typeName(expected), typeName(got))};
+}
+
+inline R make(const QString& sql, Type t)
+{
+    R r;
+    r.sql = sql;
+    r.type = t;
+    return r;
+}
+
+// fn(args...)
+inline QString call(const char* fn, const QStringList& args)
+{
+    return QLatin1String(fn) + QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')');
+}
 
 class Translator
 {

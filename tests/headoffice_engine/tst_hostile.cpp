@@ -115,6 +115,17 @@ private slots:
         stillServes(s);
     }
 
+    // A result larger than the session may hold is refused, not built.
+    void hugeResultRefused()
+    {
+        Session s(m_config);
+        s.setLimits(SessionLimits{20000, 20000, 1024 * 1024});
+        QCOMPARE(oraCode(s, QStringLiteral("WITH R (N) AS (SELECT 1 FROM DUAL UNION ALL SELECT N + 1 FROM R WHERE N < 300) "
+                                           "SELECT A.N, RPAD('x', 100, 'x') FROM R A, R B")),
+                 4030);
+        stillServes(s);
+    }
+
     // A statement stopped by the time limit inside a write leaves the world to
     // the other sessions: nobody waits for it.
     void stoppedWriteHoldsNoLock()
