@@ -89,7 +89,7 @@ void bindValue(sqlite3_stmt* st, int index, const QVariant& v)
         sqlite3_bind_double(st, index, v.toDouble());
         return;
     case BindKind::Date: {
-        const QDateTime dt = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+        const QDateTime dt = v.typeId() == QMetaType::QDate ? wallClock(v.toDate(), QTime(0, 0)) : v.toDateTime();
         sqlite3_bind_text(st, index, dateText(dt).toUtf8().constData(), -1, SQLITE_TRANSIENT);
         return;
     }
@@ -172,39 +172,6 @@ sql::Type bindType(const QVariant& v)
     return sql::Type::Unknown;
 }
 
-QString dateText(const QDateTime& dt)
-{
-    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-QDateTime parseDateText(const QString& s)
-{
-    // Hand-parsed: this runs for every DATE value of every fetched row.
-    if (s.size() != 19 && s.size() != 10)
-        return {};
-    auto num = [&](int at, int len) {
-        int v = 0;
-        for (int i = at; i < at + len; ++i) {
-            const ushort c = s.at(i).unicode();
-            if (c < '0' || c > '9')
-                return -1;
-            v = v * 10 + (c - '0');
-        }
-        return v;
-    };
-    if (s.at(4) != QLatin1Char('-') || s.at(7) != QLatin1Char('-'))
-        return {};
-    const QDate d(num(0, 4), num(5, 2), num(8, 2));
-    if (!d.isValid())
-        return {};
-    if (s.size() == 10)
-        return QDateTime(d, QTime(0, 0));
-    if (s.at(10) != QLatin1Char(' ') || s.at(13) != QLatin1Char(':') || s.at(16) != QLatin1Char(':'))
-        return {};
-    const QTime t(num(11, 2), num(14, 2), num(17, 2));
-    return t.isValid() ? QDateTime(d, t) : QDateTime();
-}
-
 EngineCore::~EngineCore()
 {
     if (locks) {
@@ -262,8 +229,7 @@ void EngineCore::startStatement()
     if (stopped.load())
         throw OraError{1013, QStringLiteral("user requested cancel of current operation")};
     deadline = QDeadlineTimer(qMax(1, limits.statementMs));
-    now = QDateTime::currentDateTime();
-    now = now.addMSecs(-now.time().msec());
+    now = wallClockNow();
 }
 
 void EngineCore::loadTableNames()

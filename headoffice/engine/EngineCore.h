@@ -6,6 +6,7 @@
 
 #include "headoffice/engine/ChangeLog.h"
 #include "headoffice/engine/Engine.h"
+#include "headoffice/engine/OraDate.h"
 #include "headoffice/engine/RowLocks.h"
 #include "headoffice/engine/SqlTranslate.h"
 
@@ -106,11 +107,6 @@ struct EngineCore
 
 // The type Oracle gives a bound value (NULL for an empty string).
 sql::Type bindType(const QVariant& value);
-
-// SYSDATE's text form as stored in DATE columns.
-QString dateText(const QDateTime& dt);
-// Parses a stored date ("YYYY-MM-DD HH:MM:SS" or "YYYY-MM-DD"); invalid when not a date.
-QDateTime parseDateText(const QString& s);
 
 void registerFunctions(EngineCore& core);
 // Number and date arithmetic, ROWNUM counters (SqlArithmetic.cpp); called by registerFunctions.

@@ -1,6 +1,7 @@
 #include "headoffice/engine/OracleFormat.h"
 
 #include "headoffice/engine/Engine.h"
+#include "headoffice/engine/OraDate.h"
 #include "headoffice/engine/SqlTokens.h"
 
 #include <QRegularExpression>
@@ -214,10 +215,14 @@ QDateTime parseDate(const QString& text, const QString& format)
     const QString s = text.trimmed();
     const OraError mismatch{1861, QStringLiteral("literal does not match format string")};
     if (format.isEmpty()) {
+        const QDateTime stored = parseDateText(s);
+        if (stored.isValid())
+            return stored;
         for (const char* f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd", "yyyyMMddHHmmss", "yyyyMMdd", "yyyy/MM/dd"}) {
+            // Read as local time by Qt; only the fields are kept.
             const QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
             if (dt.isValid())
-                return dt;
+                return wallClock(dt.date(), dt.time());
         }
         throw mismatch;
     }
@@ -294,7 +299,7 @@ QDateTime parseDate(const QString& text, const QString& format)
         throw OraError{1847, QStringLiteral("day of month must be between 1 and last day of month")};
     if (hour > 23 || minute > 59 || second > 59)
         throw OraError{1850, QStringLiteral("hour must be between 0 and 23")};
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+    return wallClock(QDate(year, month, day), QTime(hour, minute, second));
 }
 
 } // namespace headoffice::ora

@@ -150,7 +150,7 @@ void fnAddMonths(sqlite3_context* ctx, int argc, sqlite3_value** a)
             d = QDate(d.year(), d.month(), d.daysInMonth());
         if (!d.isValid() || d.year() < 1 || d.year() > 9999)
             throw OraError{1841, QStringLiteral("(full) year must be between -4713 and +9999, and not be 0")};
-        resultText(ctx, dateText(QDateTime(d, dt.time())));
+        resultText(ctx, dateText(wallClock(d, dt.time())));
     });
 }
 
@@ -162,7 +162,7 @@ void fnLastDay(sqlite3_context* ctx, int argc, sqlite3_value** a)
             return;
         }
         const QDateTime dt = dateArg(a[0]);
-        resultText(ctx, dateText(QDateTime(QDate(dt.date().year(), dt.date().month(), dt.date().daysInMonth()), dt.time())));
+        resultText(ctx, dateText(wallClock(QDate(dt.date().year(), dt.date().month(), dt.date().daysInMonth()), dt.time())));
     });
 }
 

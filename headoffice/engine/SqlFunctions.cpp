@@ -209,7 +209,7 @@ void fnTrunc(sqlite3_context* ctx, int argc, sqlite3_value** a)
                     d = QDate(d.year(), 1, 1);
                 else if (unit != QLatin1String("DD") && unit != QLatin1String("DDD") && unit != QLatin1String("J"))
                     throw OraError{1899, QStringLiteral("bad precision specifier")};
-                resultText(ctx, dateText(d.startOfDay()));
+                resultText(ctx, dateText(wallClock(d, QTime(0, 0))));
                 return;
             }
         }

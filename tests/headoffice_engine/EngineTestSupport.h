@@ -5,6 +5,14 @@
 #include <QDateTime>
 #include <QStringList>
 
+// Dates come back as their wall-clock fields in a UTC QDateTime (Oracle's
+// DATE has no zone): the local clock now, in that form.
+inline QDateTime localWallClock()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return QDateTime(now.date(), now.time(), Qt::UTC);
+}
+
 // Rows of a result as "a|b|c" texts; NULL reads "<null>", dates "YYYY-MM-DD HH:MI:SS".
 inline QStringList rowTexts(const headoffice::ExecResult& r)
 {

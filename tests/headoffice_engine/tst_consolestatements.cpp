@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(row.rows.size(), 1);
         QCOMPARE(row.rows[0][0].toInt(), 2);
         QCOMPARE(row.rows[0][2].toString(), QStringLiteral("DEMO-POS"));
-        QVERIFY(qAbs(row.rows[0][4].toDateTime().secsTo(QDateTime::currentDateTime())) < 5);
+        QVERIFY(qAbs(row.rows[0][4].toDateTime().secsTo(localWallClock())) < 5);
         QVERIFY(row.rows[0][5].isNull());
         QCOMPARE(run(logoutUpdate(idx)).rowsAffected, 1);
         QVERIFY(!run(QStringLiteral("SELECT LOGOUT_DATE FROM EDM_LOGIN WHERE LOGIN_IDX='00002'")).rows[0][0].isNull());
@@ -194,7 +194,7 @@ private slots:
         QVERIFY(at("OWNER_COMPUTER").isNull());
         QCOMPARE(at("BVENDOR_NM").toString(), QStringLiteral("강남지점"));
         QCOMPARE(at("MVENDOR_NM").toString(), QStringLiteral("역삼대리점"));
-        QCOMPARE(first.at(storeCreate).toDateTime(), QDateTime(QDate(2019, 3, 1), QTime(9, 30)));
+        QCOMPARE(first.at(storeCreate).toDateTime(), QDateTime(QDate(2019, 3, 1), QTime(9, 30), Qt::UTC));
     }
 
     void optionLists()

@@ -7,8 +7,11 @@
 #include "headoffice/schema/DemoWorld.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <ctime>
 
 using namespace headoffice;
 
@@ -134,13 +137,43 @@ private slots:
 
     void sysdateIsTheStatementsTime()
     {
-        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        const QDateTime before = localWallClock().addSecs(-1);
         const ExecResult r = m_s->execute(QStringLiteral("SELECT SYSDATE FROM DUAL"));
         QCOMPARE(r.columns, QStringList{"SYSDATE"});
         const QDateTime d = r.rows.first().first().toDateTime();
-        QVERIFY(d >= before && d <= QDateTime::currentDateTime().addSecs(1));
+        QVERIFY(d >= before && d <= localWallClock().addSecs(1));
         const ExecResult tomorrow = m_s->execute(QStringLiteral("SELECT TO_CHAR(SYSDATE+1,'YYYY-MM-DD') D FROM DUAL"));
         QCOMPARE(tomorrow.rows.first().first().toString(), d.addDays(1).toString(QStringLiteral("yyyy-MM-dd")));
+    }
+
+    // A DATE has no zone: whatever zone the process runs in, its fields stay as
+    // written and a day is a day, also across a daylight-saving change (in
+    // Berlin 2024-03-31 02:30 does not exist as local time, and that day has 23 hours).
+    void datesKeepTheirFieldsInAnyTimeZone()
+    {
+        const QByteArray oldTz = qgetenv("TZ");
+        const bool hadTz = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        const auto restore = qScopeGuard([&] {
+            if (hadTz)
+                qputenv("TZ", oldTz);
+            else
+                qunsetenv("TZ");
+            tzset();
+        });
+        QCOMPARE(rowTexts(m_s->execute(QStringLiteral(
+                     "SELECT TO_DATE('2024-03-31 02:30:00','YYYY-MM-DD HH24:MI:SS'), "
+                     "TO_DATE('2024-03-30 02:30:00','YYYY-MM-DD HH24:MI:SS') + 1, "
+                     "TO_DATE('2024-04-01','YYYY-MM-DD') - TO_DATE('2024-03-31','YYYY-MM-DD'), "
+                     "TO_CHAR(TO_DATE('2024-03-31 02:30:00','YYYY-MM-DD HH24:MI:SS'), 'HH24:MI') FROM DUAL"))),
+                 QStringList{"2024-03-31 02:30:00|2024-03-31 02:30:00|1|02:30"});
+        m_s->execute(QStringLiteral("INSERT INTO T2 VALUES ('z', TO_DATE('2024-03-31 02:30:00','YYYY-MM-DD HH24:MI:SS'), 7)"));
+        const ExecResult r = m_s->execute(QStringLiteral("SELECT CREATE_DATE FROM T2 WHERE ID='z'"));
+        m_s->execute(QStringLiteral("DELETE FROM T2 WHERE ID='z'"));
+        const QDateTime v = r.rows.first().first().toDateTime();
+        QCOMPARE(v.date(), QDate(2024, 3, 31));
+        QCOMPARE(v.time(), QTime(2, 30));
     }
 
     void bindsAreNamedAndEmptyIsNull()

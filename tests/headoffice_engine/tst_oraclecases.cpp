@@ -253,14 +253,14 @@ private slots:
         QCOMPARE(row.at(0).typeId(), QMetaType::LongLong);
         const QDateTime now = row.at(4).toDateTime();
         QCOMPARE(row.at(6).toDateTime(), now.addDays(1));
-        QCOMPARE(row.at(8).toDateTime(), QDateTime(now.date(), QTime(0, 0)));
+        QCOMPARE(row.at(8).toDateTime(), QDateTime(now.date(), QTime(0, 0), Qt::UTC));
 
         const ExecResult level = m_s->execute(QStringLiteral("SELECT LEVEL, S FROM TREE START WITH M='R' CONNECT BY NOCYCLE PRIOR S=M"));
         QCOMPARE(level.columns, (QStringList{"LEVEL", "S"}));
 
         const ExecResult ago = m_s->execute(QStringLiteral("SELECT SYSDATE - 1/24 AS AGO, SYSDATE - SYSDATE AS ZERO FROM DUAL"));
         QCOMPARE(ago.rows.first().at(0).typeId(), QMetaType::QDateTime);
-        QVERIFY(qAbs(ago.rows.first().at(0).toDateTime().secsTo(QDateTime::currentDateTime()) - 3600) < 60);
+        QVERIFY(qAbs(ago.rows.first().at(0).toDateTime().secsTo(localWallClock()) - 3600) < 60);
         QCOMPARE(ago.rows.first().at(1).toLongLong(), 0LL);
     }
 

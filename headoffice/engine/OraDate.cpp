@@ -1,0 +1,99 @@
+#include "headoffice/engine/OraDate.h"
+
+namespace headoffice {
+
+namespace {
+
+// Hand-parsed: this runs for every DATE value of every fetched row. `at`
+// gives the character code at a position.
+template <typename At>
+bool parseFields(At at, qsizetype size, QDate* date, QTime* time)
+{
+    if (size != 19 && size != 10)
+        return false;
+    bool digits = true;
+    auto num = [&](int from, int len) {
+        int v = 0;
+        for (int i = from; i < from + len; ++i) {
+            const unsigned c = at(i);
+            if (c < '0' || c > '9')
+                digits = false;
+            v = v * 10 + int(c - '0');
+        }
+        return v;
+    };
+    if (at(4) != '-' || at(7) != '-')
+        return false;
+    *date = QDate(num(0, 4), num(5, 2), num(8, 2));
+    if (!digits || !date->isValid())
+        return false;
+    if (size == 10) {
+        *time = QTime(0, 0);
+        return true;
+    }
+    if (at(10) != ' ' || at(13) != ':' || at(16) != ':')
+        return false;
+    *time = QTime(num(11, 2), num(14, 2), num(17, 2));
+    return digits && time->isValid();
+}
+
+void putDigits(char16_t* out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = char16_t(u'0' + value % 10);
+        value /= 10;
+    }
+}
+
+} // namespace
+
+QDateTime wallClockNow()
+{
+    const QDateTime local = QDateTime::currentDateTime();
+    const QTime t = local.time();
+    return wallClock(local.date(), QTime(t.hour(), t.minute(), t.second()));
+}
+
+QString dateText(const QDateTime& dt)
+{
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    if (!d.isValid() || d.year() < 0 || d.year() > 9999)
+        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QString s(19, Qt::Uninitialized);
+    char16_t* p = reinterpret_cast<char16_t*>(s.data());
+    putDigits(p, d.year(), 4);
+    p[4] = u'-';
+    putDigits(p + 5, d.month(), 2);
+    p[7] = u'-';
+    putDigits(p + 8, d.day(), 2);
+    p[10] = u' ';
+    putDigits(p + 11, t.hour(), 2);
+    p[13] = u':';
+    putDigits(p + 14, t.minute(), 2);
+    p[16] = u':';
+    putDigits(p + 17, t.second(), 2);
+    return s;
+}
+
+QDateTime parseDateText(const QString& s)
+{
+    QDate d;
+    QTime t;
+    if (!parseFields([&s](qsizetype i) { return unsigned(s.at(i).unicode()); }, s.size(), &d, &t))
+        return {};
+    return wallClock(d, t);
+}
+
+bool parseDateFields(const char* text, qsizetype size, qint64* julianDay, int* msecsOfDay)
+{
+    QDate d;
+    QTime t;
+    if (!parseFields([text](qsizetype i) { return unsigned(static_cast<unsigned char>(text[i])); }, size, &d, &t))
+        return false;
+    *julianDay = d.toJulianDay();
+    *msecsOfDay = t.msecsSinceStartOfDay();
+    return true;
+}
+
+} // namespace headoffice
