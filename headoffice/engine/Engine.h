@@ -47,6 +47,32 @@ struct ExecResult
     QList<Bind> outBinds;      // values of the out binds, after a PL/SQL block
 };
 
+// One value of a result row as the engine reads it, for a RowSink. Text and
+// blob bytes belong to the engine and are valid only during the call.
+struct ValueRef
+{
+    enum class Kind : quint8 { Null, Integer, Real, Text, Blob, Date };
+    Kind kind = Kind::Null;
+    qint64 integer = 0;           // Integer; Date: the Julian day
+    double real = 0;              // Real
+    int msecsOfDay = 0;           // Date: the time of day (wall clock, no zone)
+    const char* bytes = nullptr;  // Text (UTF-8), Blob
+    qsizetype size = 0;
+};
+
+// Receives a query's rows as they are read, in place of ExecResult::rows
+// (the server writes them straight into its answer).
+class RowSink
+{
+public:
+    virtual ~RowSink() = default;
+    // The result starts, or starts again (a statement run once more after a
+    // wait): rows given before are void.
+    virtual void start(const QStringList& columns) = 0;
+    // One row's values, in column order.
+    virtual void row(const ValueRef* values, int count) = 0;
+};
+
 // Bounds of one session's work.
 struct SessionLimits
 {
@@ -73,6 +99,9 @@ public:
     // inside one, its effects (on head office and over every link) wait for
     // commit() or vanish with rollback(). Throws OraError.
     ExecResult execute(const QString& sql, const QList<Bind>& binds = {});
+    // The same, with a query's rows given to `rows` as they are read; the
+    // result's `rows` stay empty. Nothing else differs.
+    ExecResult execute(const QString& sql, const QList<Bind>& binds, RowSink& rows);
 
     void begin();    // throws OraError when a transaction is already open
     void commit();   // no-op without a transaction
@@ -85,6 +114,8 @@ public:
     void stop();
 
 private:
+    ExecResult execute(const QString& sql, const QList<Bind>& binds, RowSink* rows);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

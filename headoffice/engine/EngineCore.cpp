@@ -1,11 +1,15 @@
 #include "headoffice/engine/EngineCore.h"
 
+#include "headoffice/engine/ResultRows.h"
 #include "headoffice/engine/SqlTokens.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <sqlite3.h>
+
+#include <utility>
 
 namespace headoffice {
 
@@ -115,30 +119,6 @@ bool isDateType(sqlite3_stmt* st, int i)
     return d.startsWith("DATE") || d.startsWith("TIMESTAMP");
 }
 
-QVariant columnValue(sqlite3_stmt* st, int i, bool dateColumn)
-{
-    switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(st, i)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(st, i));
-    case SQLITE_NULL:
-        return QVariant();
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
-    default: {
-        const QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                            sqlite3_column_bytes(st, i));
-        if (dateColumn) {
-            const QDateTime dt = parseDateText(s);
-            if (dt.isValid())
-                return dt;
-        }
-        return s;
-    }
-    }
-}
-
 // Called by SQLite every few hundred virtual-machine steps: a statement over
 // its time limit, or of a stopped session, is interrupted (ORA-01013).
 int progress(void* p)
@@ -174,6 +154,7 @@ sql::Type bindType(const QVariant& v)
 
 EngineCore::~EngineCore()
 {
+    cache.clear();
     if (locks) {
         locks->release(sessionId);
         locks->releaseWriter(sessionId);
@@ -187,7 +168,9 @@ void EngineCore::open(const StoreConfig& cfg)
 {
     config = cfg;
     const QByteArray path = cfg.mainDatabase.toUtf8();
-    int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    // One thread uses a session at a time (Session::stop() only interrupts,
+    // which SQLite allows from any thread): no lock around every call.
+    int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
         throw OraError{12154, QStringLiteral("TNS:could not resolve the connect identifier specified (%1)")
                                   .arg(QString::fromUtf8(sqlite3_errstr(rc)))};
@@ -202,6 +185,10 @@ void EngineCore::open(const StoreConfig& cfg)
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    // Sorting and grouping a large result stay in memory instead of going
+    // through temporary files; the temporary tables (DUAL) are small.
+    exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
+    exec(QStringLiteral("PRAGMA mmap_size=268435456"));
     for (auto it = cfg.links.cbegin(); it != cfg.links.cend(); ++it) {
         const QString name = sql::asciiUpper(it.key());
         if (name.isEmpty() || name == QLatin1String("MAIN") || name == QLatin1String("TEMP"))
@@ -230,6 +217,7 @@ void EngineCore::startStatement()
         throw OraError{1013, QStringLiteral("user requested cancel of current operation")};
     deadline = QDeadlineTimer(qMax(1, limits.statementMs));
     now = wallClockNow();
+    nowText = dateText(now).toUtf8();
 }
 
 void EngineCore::loadTableNames()
@@ -357,11 +345,14 @@ QList<QVariantList> EngineCore::query(const QString& sqlText, const QVariantList
     QList<bool> dates;
     for (int i = 0; i < n; ++i)
         dates << isDateType(s.st, i);
+    ValueRef value;
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
         QVariantList row;
         row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row << columnValue(s.st, i, dates[i]);
+        for (int i = 0; i < n; ++i) {
+            readValue(s.st, i, dates[i], &value);
+            row << toVariant(value);
+        }
         rows << row;
     }
     if (rc != SQLITE_DONE)
@@ -375,7 +366,14 @@ qint64 EngineCore::exec(const QString& sqlText, const QVariantList& args)
     return sqlite3_changes64(db);
 }
 
-ExecResult EngineCore::run(const QString& sqlText, const QList<Bind>& binds, const QList<bool>& dateColumns)
+ExecResult EngineCore::run(const QString& sqlText, const QList<Bind>& binds, RowSink* sink, const QList<bool>& dateColumns)
+{
+    Stmt s;
+    s.st = prepare(sqlText);
+    return step(s.st, binds, sink, dateColumns);
+}
+
+sqlite3_stmt* EngineCore::prepare(const QString& sqlText)
 {
     Stmt s;
     const QByteArray text = sqlText.toUtf8();
@@ -398,53 +396,89 @@ ExecResult EngineCore::run(const QString& sqlText, const QList<Bind>& binds, con
         throw OraError{900, QStringLiteral("invalid SQL statement")};
     if (tail && QByteArray(tail).trimmed().size() > 0)
         throw OraError{933, QStringLiteral("SQL command not properly ended")};
+    return std::exchange(s.st, nullptr);
+}
 
-    const int params = sqlite3_bind_parameter_count(s.st);
-    QSet<QString> used;
+ExecResult EngineCore::step(sqlite3_stmt* st, const QList<Bind>& binds, RowSink* sink, const QList<bool>& dateColumns,
+                            CachedQuery* cached)
+{
+    // A statement is reset whatever happens: one left open would hold its
+    // read transaction, and the session would go on seeing an old state.
+    struct Reset
+    {
+        sqlite3_stmt* st;
+        ~Reset() { sqlite3_reset(st); }
+    } reset{st};
+
+    const int params = sqlite3_bind_parameter_count(st);
+    QVarLengthArray<bool, 16> used(binds.size());
+    std::fill(used.begin(), used.end(), false);
     for (int i = 1; i <= params; ++i) {
-        const char* raw = sqlite3_bind_parameter_name(s.st, i);
+        const char* raw = sqlite3_bind_parameter_name(st, i);
         const QString name = raw ? QString::fromUtf8(raw + 1) : QString();
-        const Bind* found = nullptr;
-        for (const Bind& b : binds)
-            if (sql::asciiUpper(b.name) == name)
-                found = &b;
-        if (!found)
+        qsizetype found = -1;
+        for (qsizetype b = 0; b < binds.size(); ++b)
+            if (sql::asciiUpper(binds[b].name) == name)
+                found = b;
+        if (found < 0)
             throw OraError{1008, QStringLiteral("not all variables bound")};
-        used.insert(name);
-        bindValue(s.st, i, found->value);
+        // Every bind of that name is used (the last one gives the value).
+        for (qsizetype b = 0; b < binds.size(); ++b)
+            if (sql::asciiUpper(binds[b].name) == name)
+                used[b] = true;
+        bindValue(st, i, binds[found].value);
     }
-    for (const Bind& b : binds)
-        if (!used.contains(sql::asciiUpper(b.name)))
+    for (bool u : used)
+        if (!u)
             throw OraError{1036, QStringLiteral("illegal variable name/number")};
 
     ExecResult result;
-    const int n = sqlite3_column_count(s.st);
-    QList<bool> dates;
+    const int n = sqlite3_column_count(st);
+    QVarLengthArray<bool, 64> dates(n);
     for (int i = 0; i < n; ++i) {
-        result.columns << QString::fromUtf8(sqlite3_column_name(s.st, i));
-        dates << (dateColumns.size() == n ? dateColumns[i] : isDateType(s.st, i));
+        result.columns << QString::fromUtf8(sqlite3_column_name(st, i));
+        dates[i] = dateColumns.size() == n ? dateColumns[i] : isDateType(st, i);
     }
+    ResultRows own(result.rows);
+    RowSink& rows = sink ? *sink : own;
+    if (n > 0)
+        rows.start(result.columns);
+    QVarLengthArray<ValueRef, 64> values(n);
     // Every row goes to the client in one answer: a result larger than the
     // session may hold is refused rather than built (and the answer with it).
     qint64 bytes = 0;
-    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
-        QVariantList row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i) {
-            bytes += 16 + sqlite3_column_bytes(s.st, i);
-            row << columnValue(s.st, i, dates[i]);
+    int rc = sqlite3_step(st);
+    if (cached) {
+        const OraError stale{kStaleStatementCode, QStringLiteral("statement prepared again")};
+        if (sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0) != cached->reprepares)
+            throw stale;
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            const OraError failed = lastError(rc);  // before other statements replace SQLite's message
+            throw schemaVersions() != cached->schemaVersions ? stale : failed;
         }
+    }
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
+        for (int i = 0; i < n; ++i)
+            bytes += readValue(st, i, dates[i], &values[i]);
         if (bytes > limits.resultBytes)
             throw OraError{4030, QStringLiteral("out of process memory when trying to allocate %1 bytes (a result over %2 bytes)")
                                      .arg(bytes)
                                      .arg(limits.resultBytes)};
-        result.rows << row;
+        rows.row(values.data(), n);
     }
     if (rc != SQLITE_DONE)
         throw lastError(rc);
-    if (n == 0 || !sqlite3_stmt_readonly(s.st))
+    if (n == 0 || !sqlite3_stmt_readonly(st))
         result.rowsAffected = n == 0 ? sqlite3_changes64(db) : -1;
     return result;
+}
+
+QList<int> EngineCore::schemaVersions()
+{
+    QList<int> versions;
+    for (const QVariantList& r : query(QStringLiteral("SELECT name FROM pragma_database_list ORDER BY seq")))
+        versions << query(QStringLiteral("PRAGMA \"%1\".schema_version").arg(r.first().toString())).value(0).value(0).toInt();
+    return versions;
 }
 
 qint64 EngineCore::nextSequence(const QString& kind, const QString& name)

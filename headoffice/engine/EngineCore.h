@@ -9,6 +9,7 @@
 #include "headoffice/engine/OraDate.h"
 #include "headoffice/engine/RowLocks.h"
 #include "headoffice/engine/SqlTranslate.h"
+#include "headoffice/engine/StatementCache.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -31,6 +32,10 @@ constexpr int kUniqueViolationCode = 20001;
 
 // The largest text or blob one value may grow to inside the engine.
 constexpr int kMaxValueBytes = 4 * 1024 * 1024;
+
+// Internal: a cached statement whose translation may be out of date; never
+// leaves the session (it translates the statement afresh).
+constexpr int kStaleStatementCode = -1;
 
 struct EngineCore
 {
@@ -56,7 +61,8 @@ struct EngineCore
     QHash<QString, QSet<QString>> tablesBySchema;  // upper-case names; "" holds main and temp
     void loadTableNames();
 
-    QDateTime now;  // SYSDATE of the running statement
+    QDateTime now;       // SYSDATE of the running statement
+    QByteArray nowText;  // the same as stored
 
     SessionLimits limits;
     std::atomic_bool stopped{false};  // set by Session::stop() from any thread
@@ -81,8 +87,22 @@ struct EngineCore
 
     // A translated statement with named binds; result columns upper case.
     // dateColumns says which result columns hold dates (by position); without
-    // it, columns declared DATE do.
-    ExecResult run(const QString& sql, const QList<Bind>& binds, const QList<bool>& dateColumns = {});
+    // it, columns declared DATE do. Rows go to sink (or into the result).
+    ExecResult run(const QString& sql, const QList<Bind>& binds, RowSink* sink = nullptr,
+                   const QList<bool>& dateColumns = {});
+    // The parts of run(): prepare a translated statement (under the
+    // statement's authorisation, see allowedSchemas), then bind, step and
+    // reset it. Throw OraError.
+    sqlite3_stmt* prepare(const QString& sql);
+    ExecResult step(sqlite3_stmt* statement, const QList<Bind>& binds, RowSink* sink, const QList<bool>& dateColumns,
+                    CachedQuery* cached = nullptr);
+    // A cached query whose tables changed since it was translated (by another
+    // process: SQLite prepared it again, or it fails and the schema is not the
+    // same any more) fails with kStaleStatementCode before a row is read.
+    StatementCache cache;
+    // The schema versions of every attached database, to tell whether a
+    // cached translation may be out of date.
+    QList<int> schemaVersions();
 
     // Runs one client statement. Read: a query without changes of its own
     // (with the transaction's changes in view when it has some). Write: its

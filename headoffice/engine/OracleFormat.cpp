@@ -19,6 +19,9 @@ const char* const kDays[] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRID
 const char* const kDateElements[] = {"HH24", "HH12", "YYYY", "RRRR", "MONTH", "A.M.", "P.M.", "YYY", "MON", "DDD",
                                      "DAY", "YY", "RR", "MM", "DD", "DY", "HH", "MI", "SS", "AM", "PM", "FM",
                                      "Y", "D", "Q", nullptr};
+// Longer elements first, so that the first match is the longest.
+enum DateElement { HH24, HH12, YYYY, RRRR, MONTH, AMDOTS, PMDOTS, YYY, MON, DDD, DAY, YY, RR, MM, DD, DY, HH, MI, SS,
+                   AM, PM, FM, Y, D, Q };
 
 OraError badFormat() { return OraError{1821, QStringLiteral("date format not recognized")}; }
 
@@ -34,6 +37,16 @@ QString elementAt(const QString& fmt, int i)
     return {};
 }
 
+// The same as an index of kDateElements (and of the enum beside it), or -1.
+int elementIndexAt(const QString& fmt, int i)
+{
+    const QString up = sql::asciiUpper(fmt.mid(i, 5));
+    for (int k = 0; kDateElements[k]; ++k)
+        if (up.startsWith(QLatin1String(kDateElements[k])))
+            return k;
+    return -1;
+}
+
 // Names follow the case the element is written in: MON, Mon or mon.
 QString cased(const QString& name, const QString& written)
 {
@@ -46,79 +59,143 @@ QString cased(const QString& name, const QString& written)
 
 QString pad(qint64 v, int width, bool fill) { return fill ? QString::number(v).rightJustified(width, QLatin1Char('0')) : QString::number(v); }
 
+// The same appended in place (TO_CHAR of a date runs for every row of a list).
+void appendNumber(QString& out, qint64 v, int width, bool fill)
+{
+    if (v < 0) {
+        out += pad(v, width, fill);
+        return;
+    }
+    char16_t digits[20];
+    int n = 0;
+    do {
+        digits[n++] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    for (int k = n; fill && k < width; ++k)
+        out += QLatin1Char('0');
+    while (n > 0)
+        out += QChar(digits[--n]);
+}
+
 } // namespace
 
-QString formatDate(const QDateTime& dt, const QString& fmt)
+DateFormat::DateFormat(const QString& fmt)
 {
-    QString out;
     bool fm = false;
-    const QDate d = dt.date();
-    const QTime t = dt.time();
     for (int i = 0; i < fmt.size();) {
         const QChar c = fmt.at(i);
         if (c == QLatin1Char('"')) {
             const int j = fmt.indexOf(QLatin1Char('"'), i + 1);
             if (j < 0)
                 throw badFormat();
-            out += fmt.mid(i + 1, j - i - 1);
+            m_items.append(Item{-1, fmt.mid(i + 1, j - i - 1), false});
             i = j + 1;
             continue;
         }
-        const QString e = elementAt(fmt, i);
-        if (e.isEmpty()) {
+        const int e = elementIndexAt(fmt, i);
+        if (e < 0) {
             if (c.isLetterOrNumber())
                 throw badFormat();
-            out += c;
+            m_items.append(Item{-1, QString(c), false});
             ++i;
             continue;
         }
-        const QString written = fmt.mid(i, e.size());
-        i += e.size();
-        const bool fill = !fm;
-        if (e == QLatin1String("FM"))
+        const int size = int(qstrlen(kDateElements[e]));
+        m_items.append(Item{e, fmt.mid(i, size), !fm});
+        if (e == FM)
             fm = !fm;
-        else if (e == QLatin1String("YYYY") || e == QLatin1String("RRRR"))
-            out += pad(d.year(), 4, true);
-        else if (e == QLatin1String("YYY"))
-            out += pad(d.year() % 1000, 3, true);
-        else if (e == QLatin1String("YY") || e == QLatin1String("RR"))
-            out += pad(d.year() % 100, 2, true);
-        else if (e == QLatin1String("Y"))
+        i += size;
+    }
+}
+
+QString DateFormat::apply(QDate d, QTime t) const
+{
+    QString out;
+    out.reserve(32);
+    for (const Item& item : m_items) {
+        const QString& written = item.text;
+        const bool fill = item.fill;
+        switch (item.element) {
+        case -1:
+            out += item.text;
+            break;
+        case FM:
+            break;
+        case YYYY:
+        case RRRR:
+            appendNumber(out, d.year(), 4, true);
+            break;
+        case YYY:
+            appendNumber(out, d.year() % 1000, 3, true);
+            break;
+        case YY:
+        case RR:
+            appendNumber(out, d.year() % 100, 2, true);
+            break;
+        case Y:
             out += QString::number(d.year() % 10);
-        else if (e == QLatin1String("MM"))
-            out += pad(d.month(), 2, fill);
-        else if (e == QLatin1String("MONTH")) {
+            break;
+        case MM:
+            appendNumber(out, d.month(), 2, fill);
+            break;
+        case MONTH: {
             const QString m = QLatin1String(kMonths[d.month() - 1]);
             out += cased(fill ? m.leftJustified(9) : m, written);
-        } else if (e == QLatin1String("MON"))
+            break;
+        }
+        case MON:
             out += cased(QLatin1String(kMonths[d.month() - 1]).left(3), written);
-        else if (e == QLatin1String("DDD"))
-            out += pad(d.dayOfYear(), 3, fill);
-        else if (e == QLatin1String("DD"))
-            out += pad(d.day(), 2, fill);
-        else if (e == QLatin1String("DAY")) {
+            break;
+        case DDD:
+            appendNumber(out, d.dayOfYear(), 3, fill);
+            break;
+        case DD:
+            appendNumber(out, d.day(), 2, fill);
+            break;
+        case DAY: {
             const QString n = QLatin1String(kDays[d.dayOfWeek() - 1]);
             out += cased(fill ? n.leftJustified(9) : n, written);
-        } else if (e == QLatin1String("DY"))
+            break;
+        }
+        case DY:
             out += cased(QLatin1String(kDays[d.dayOfWeek() - 1]).left(3), written);
-        else if (e == QLatin1String("D"))
+            break;
+        case D:
             out += QString::number(d.dayOfWeek() % 7 + 1);  // Sunday is 1
-        else if (e == QLatin1String("Q"))
+            break;
+        case Q:
             out += QString::number((d.month() - 1) / 3 + 1);
-        else if (e == QLatin1String("HH24"))
-            out += pad(t.hour(), 2, fill);
-        else if (e == QLatin1String("HH12") || e == QLatin1String("HH"))
-            out += pad(t.hour() % 12 == 0 ? 12 : t.hour() % 12, 2, fill);
-        else if (e == QLatin1String("MI"))
-            out += pad(t.minute(), 2, fill);
-        else if (e == QLatin1String("SS"))
-            out += pad(t.second(), 2, fill);
-        else if (e == QLatin1String("AM") || e == QLatin1String("PM"))
+            break;
+        case HH24:
+            appendNumber(out, t.hour(), 2, fill);
+            break;
+        case HH12:
+        case HH:
+            appendNumber(out, t.hour() % 12 == 0 ? 12 : t.hour() % 12, 2, fill);
+            break;
+        case MI:
+            appendNumber(out, t.minute(), 2, fill);
+            break;
+        case SS:
+            appendNumber(out, t.second(), 2, fill);
+            break;
+        case AM:
+        case PM:
             out += cased(t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"), written);
-        else if (e == QLatin1String("A.M.") || e == QLatin1String("P.M."))
+            break;
+        case AMDOTS:
+        case PMDOTS:
             out += cased(t.hour() < 12 ? QStringLiteral("A.M.") : QStringLiteral("P.M."), written);
+            break;
+        }
     }
     return out;
+}
+
+QString formatDate(const QDateTime& dt, const QString& fmt)
+{
+    return DateFormat(fmt).apply(dt.date(), dt.time());
 }
 
 QString numberText(double v)

@@ -8,6 +8,24 @@
 
 namespace headoffice::ora {
 
+// A TO_CHAR format for dates, read once and applied to many dates. Throws
+// ORA-01821 on an element it does not know.
+class DateFormat
+{
+public:
+    explicit DateFormat(const QString& format);
+    QString apply(QDate date, QTime time) const;
+
+private:
+    struct Item
+    {
+        int element;   // -1: text as it is
+        QString text;  // the text, or the element as written (its case names the output's)
+        bool fill;     // padded (no FM in force before it)
+    };
+    QList<Item> m_items;
+};
+
 // Throw OraError on a format they do not know or a value that does not fit.
 QString formatDate(const QDateTime& dt, const QString& format);
 QString formatNumber(double value, const QString& format);

@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -52,6 +53,11 @@ public:
     // Wakes every waiting session (so a stopped one notices at once).
     void wakeAll();
 
+    // Moves on with every DDL of a session of this world: statements
+    // translated before may name tables that changed (StatementCache.h).
+    quint64 schemaGeneration() const { return m_schemaGeneration.load(std::memory_order_acquire); }
+    void schemaChanged() { m_schemaGeneration.fetch_add(1, std::memory_order_acq_rel); }
+
     // Key of a row (by its rowid) and of a unique key's value.
     static QString rowKey(const QString& schema, const QString& table, qint64 rowid);
     static QString uniqueKey(const QString& schema, const QString& table, const QString& index, const QByteArray& value);
@@ -65,6 +71,7 @@ private:
     QHash<QString, int> m_owner;        // key -> session
     QHash<int, QSet<QString>> m_held;   // session -> keys
     QHash<int, int> m_waitsFor;         // session -> session it waits for
+    std::atomic<quint64> m_schemaGeneration{0};
 };
 
 } // namespace headoffice

@@ -13,12 +13,48 @@ namespace headoffice {
 
 struct Session::Impl : EngineCore
 {
-    ExecResult execute(const QString& text, const QList<Bind>& binds);
+    ExecResult execute(const QString& text, const QList<Bind>& binds, RowSink* rows);
+    ExecResult translateAndRun(const QString& text, const QList<Bind>& binds, RowSink* rows, const QString& cacheKey);
+    ExecResult runCached(CachedQuery& query, const QList<Bind>& binds, RowSink* rows);
 };
 
-ExecResult Session::Impl::execute(const QString& text, const QList<Bind>& binds)
+ExecResult Session::Impl::execute(const QString& text, const QList<Bind>& binds, RowSink* rows)
 {
     startStatement();
+    const QString key = StatementCache::keyOf(text, binds);
+    if (CachedQuery* cached = cache.find(key, locks->schemaGeneration())) {
+        try {
+            return runCached(*cached, binds, rows);
+        } catch (const OraError& e) {
+            if (e.code != kStaleStatementCode)
+                throw;
+            // Another process changed the schema: every translation may be out of date.
+            cache.clear();
+        }
+    }
+    return translateAndRun(text, binds, rows, key);
+}
+
+ExecResult Session::Impl::runCached(CachedQuery& q, const QList<Bind>& binds, RowSink* rows)
+{
+    allowedSchemas = q.rewritten.links;
+    localNames = q.rewritten.localNames;
+    // Should SQLite prepare the statement again, it asks the same questions of
+    // the authoriser as at the first time.
+    struct Authorizing
+    {
+        bool& flag;
+        explicit Authorizing(bool& f) : flag(f) { flag = true; }
+        ~Authorizing() { flag = false; }
+    };
+    return runStatement(Mode::Read, [&] {
+        Authorizing authorizing(this->authorizing);
+        return step(q.statement, binds, rows, q.dateColumns, &q);
+    });
+}
+
+ExecResult Session::Impl::translateAndRun(const QString& text, const QList<Bind>& binds, RowSink* rows, const QString& cacheKey)
+{
     const QList<sql::Token> tokens = sql::tokenize(text);
     if (tokens.isEmpty())
         throw OraError{900, QStringLiteral("invalid SQL statement")};
@@ -47,17 +83,27 @@ ExecResult Session::Impl::execute(const QString& text, const QList<Bind>& binds)
                 return bindType(b.value);
         return sql::Type::Unknown;
     };
-    ctx.now = now;
-    const sql::Rewritten rw = sql::rewrite(tokens, ctx);
+    const quint64 generation = locks->schemaGeneration();
+    sql::Rewritten rw = sql::rewrite(tokens, ctx);
     allowedSchemas = rw.links;
     localNames = rw.localNames;
     if (rw.kind != sql::StatementKind::Ddl) {
         QList<bool> dates;
         for (const sql::ColumnInfo& c : rw.columns)
             dates << (c.type == sql::Type::Date);
+        // A query that moves no sequence is kept for the next time it is sent.
+        if (rw.kind == sql::StatementKind::Query && !rw.usesSequence) {
+            auto q = std::make_unique<CachedQuery>();
+            q->schemaVersions = schemaVersions();
+            q->statement = prepare(rw.sql);
+            q->reprepares = sqlite3_stmt_status(q->statement, SQLITE_STMTSTATUS_REPREPARE, 0);
+            q->dateColumns = dates;
+            q->rewritten = std::move(rw);
+            return runCached(*cache.insert(cacheKey, std::move(q), generation), binds, rows);
+        }
         const bool writes = rw.kind == sql::StatementKind::Dml || rw.usesSequence;
         try {
-            return runStatement(writes ? Mode::Write : Mode::Read, [&] { return run(rw.sql, binds, dates); });
+            return runStatement(writes ? Mode::Write : Mode::Read, [&] { return run(rw.sql, binds, rows, dates); });
         } catch (OraError& e) {
             // Oracle tells an UPDATE to NULL from an INSERT of NULL.
             if (rw.isUpdate && e.code == 1400) {
@@ -69,7 +115,13 @@ ExecResult Session::Impl::execute(const QString& text, const QList<Bind>& binds)
         }
     }
     // DDL ends the open transaction with a commit first, as on Oracle, and
-    // is committed at once.
+    // is committed at once. Every session's translations made before it may
+    // be out of date, whether it succeeds or not.
+    struct SchemaChanged
+    {
+        RowLocks& locks;
+        ~SchemaChanged() { locks.schemaChanged(); }
+    } schemaChanged{*locks};
     if (txOpen)
         commitTransaction();
     ExecResult result = runStatement(Mode::WriteNow, [&] {
@@ -98,6 +150,16 @@ Session::~Session() = default;
 
 ExecResult Session::execute(const QString& sql, const QList<Bind>& binds)
 {
+    return execute(sql, binds, nullptr);
+}
+
+ExecResult Session::execute(const QString& sql, const QList<Bind>& binds, RowSink& rows)
+{
+    return execute(sql, binds, &rows);
+}
+
+ExecResult Session::execute(const QString& sql, const QList<Bind>& binds, RowSink* rows)
+{
     struct Running
     {
         bool& flag;
@@ -105,7 +167,7 @@ ExecResult Session::execute(const QString& sql, const QList<Bind>& binds)
         ~Running() { flag = false; }
     } running(d->statementRunning);
     try {
-        return d->execute(sql, binds);
+        return d->execute(sql, binds, rows);
     } catch (const OraError&) {
         throw;
     } catch (const std::exception& e) {

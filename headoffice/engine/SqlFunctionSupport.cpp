@@ -44,6 +44,36 @@ void resultError(sqlite3_context* ctx, const OraError& e)
     sqlite3_result_error(ctx, b.constData(), int(b.size()));
 }
 
+namespace {
+
+// Text that is a whole number in plain digits ("12", " -05 "), read without
+// building a string (codes and keys compared with numbers are such text). Any
+// other text takes the general way.
+bool plainInteger(const char* p, int n, double* out)
+{
+    auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    int i = 0;
+    while (i < n && space(p[i]))
+        ++i;
+    while (n > i && space(p[n - 1]))
+        --n;
+    bool negative = false;
+    if (i < n && (p[i] == '+' || p[i] == '-'))
+        negative = p[i++] == '-';
+    if (i == n || n - i > 15)
+        return false;
+    qint64 v = 0;
+    for (; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return false;
+        v = v * 10 + (p[i] - '0');
+    }
+    *out = negative ? -double(v) : double(v);
+    return true;
+}
+
+} // namespace
+
 double number(sqlite3_value* v)
 {
     const int t = sqlite3_value_type(v);
@@ -54,6 +84,11 @@ double number(sqlite3_value* v)
         if (!std::isfinite(d))
             throw OraError{1426, QStringLiteral("numeric overflow")};
         return d;
+    }
+    if (t == SQLITE_TEXT) {
+        double d = 0;
+        if (plainInteger(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v), &d))
+            return d;
     }
     bool ok = false;
     const QString s = text(v).trimmed();

@@ -7,6 +7,7 @@
 #include "headoffice/engine/SqlTokens.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace headoffice {
 
@@ -146,19 +147,48 @@ void fnToChar(sqlite3_context* ctx, int argc, sqlite3_value** a)
                 sqlite3_result_null(ctx);
                 return;
             }
+            // Text stays as it is and a whole number is its digits; only a
+            // fraction needs Oracle's way of writing it.
+            if (type == SQLITE_TEXT) {
+                sqlite3_result_value(ctx, a[0]);
+                return;
+            }
+            if (type == SQLITE_INTEGER) {
+                char digits[24];
+                const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(sqlite3_value_int64(a[0])));
+                sqlite3_result_text(ctx, digits, n, SQLITE_TRANSIENT);
+                return;
+            }
             resultText(ctx, text(a[0]));
             return;
         }
-        const QString fmt = text(a[1]);
-        if (type == SQLITE_TEXT) {
-            const QDateTime dt = parseDateText(text(a[0]));
-            if (dt.isValid()) {
-                resultText(ctx, ora::formatDate(dt, fmt));
-                return;
+        qint64 day = 0;
+        int msecs = 0;
+        if (type == SQLITE_TEXT
+            && parseDateFields(reinterpret_cast<const char*>(sqlite3_value_text(a[0])), sqlite3_value_bytes(a[0]), &day, &msecs)) {
+            // A format written in the statement is read once for all its rows.
+            auto* format = static_cast<ora::DateFormat*>(sqlite3_get_auxdata(ctx, 1));
+            if (!format) {
+                format = new ora::DateFormat(text(a[1]));
+                sqlite3_set_auxdata(ctx, 1, format, [](void* p) { delete static_cast<ora::DateFormat*>(p); });
+                format = static_cast<ora::DateFormat*>(sqlite3_get_auxdata(ctx, 1));
+                if (!format) {  // not kept (the format is no constant): used this once
+                    resultText(ctx, ora::DateFormat(text(a[1])).apply(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(msecs)));
+                    return;
+                }
             }
+            resultText(ctx, format->apply(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(msecs)));
+            return;
         }
-        resultText(ctx, ora::formatNumber(number(a[0]), fmt));
+        resultText(ctx, ora::formatNumber(number(a[0]), text(a[1])));
     });
+}
+
+// SYSDATE: the running statement's time, one value for all of it.
+void fnSysdate(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    const QByteArray& now = core(ctx).nowText;
+    sqlite3_result_text(ctx, now.constData(), int(now.size()), SQLITE_TRANSIENT);
 }
 
 void fnToDate(sqlite3_context* ctx, int argc, sqlite3_value** a)
@@ -417,6 +447,7 @@ void registerFunctions(EngineCore& c)
         {"LPAD", 3, true, fnLpad},       {"RPAD", 2, true, fnRpad},        {"RPAD", 3, true, fnRpad},
         {"ORA_CONCAT", -1, true, fnConcat}, {"ORA_RAISE", 2, false, fnRaise}, {"SQL_GET_SEQ", 3, false, fnGetSeq},
         {"ORA_NEXTVAL", 1, false, fnNextval}, {"ORA_CURRVAL", 1, false, fnCurrval}, {"CHR", 1, true, fnChr},
+        {"ORA_SYSDATE", 0, false, fnSysdate},
     };
     for (const Fn& f : fns)
         sqlite3_create_function_v2(c.db, f.name, f.args, SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0),

@@ -27,7 +27,6 @@ struct RewriteContext
     // Without columnTypesOf: the names alone, every type unknown.
     std::function<QStringList(const QString& schema, const QString& table)> columnsOf;
     std::function<Type(const QString& bind)> bindType;  // optional
-    QDateTime now;
 };
 
 struct Rewritten

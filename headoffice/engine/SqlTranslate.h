@@ -36,7 +36,6 @@ struct TranslateContext
     std::function<QList<ColumnInfo>(const QString& schema, const QString& table)> columnsOf;
     // The type of a bind's value (Unknown when the statement's binds lack it).
     std::function<Type(const QString& name)> bindType;
-    QDateTime now;  // SYSDATE
 };
 
 struct Translation

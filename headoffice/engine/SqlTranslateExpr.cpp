@@ -153,7 +153,8 @@ R Translator::expr(const Expr& e, Scope& s)
     case Expr::Bind:
         return make(QLatin1Char(':') + e.text, m_ctx.bindType(e.text));
     case Expr::Sysdate:
-        return make(quote(m_ctx.now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))), Type::Date);
+        // The statement's time, read when it runs: a translation serves again later.
+        return make(QStringLiteral("ORA_SYSDATE()"), Type::Date);
     case Expr::DateLiteral: {
         const QDateTime dt = ora::parseDate(unquote(e.text), QStringLiteral("YYYY-MM-DD"));
         return make(quote(dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))), Type::Date);

@@ -15,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ctx.columnsOf = [](const QString&, const QString&) {
         return QStringList{QStringLiteral("STORE_CD"), QStringLiteral("POS_NO"), QStringLiteral("USE_YN")};
     };
-    ctx.now = QDateTime(QDate(2023, 6, 1), QTime(12, 0));
     try {
         (void)sql::rewrite(sql::tokenize(text), ctx);
     } catch (const headoffice::OraError&) {

@@ -1,0 +1,90 @@
+#include "headoffice/engine/ResultRows.h"
+
+#include "headoffice/engine/OraDate.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace headoffice {
+
+qint64 readValue(sqlite3_stmt* st, int i, bool dateColumn, ValueRef* v)
+{
+    // Each value is read once, as its own type: asking an integer for its
+    // size in bytes would make SQLite write it out as text first.
+    constexpr qint64 Slot = 16;
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        v->kind = ValueRef::Kind::Integer;
+        v->integer = sqlite3_column_int64(st, i);
+        return Slot + 8;
+    case SQLITE_FLOAT:
+        v->kind = ValueRef::Kind::Real;
+        v->real = sqlite3_column_double(st, i);
+        return Slot + 8;
+    case SQLITE_NULL:
+        v->kind = ValueRef::Kind::Null;
+        return Slot;
+    case SQLITE_BLOB:
+        v->kind = ValueRef::Kind::Blob;
+        v->bytes = static_cast<const char*>(sqlite3_column_blob(st, i));
+        v->size = sqlite3_column_bytes(st, i);
+        return Slot + v->size;
+    default:
+        v->bytes = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        v->size = sqlite3_column_bytes(st, i);
+        v->kind = dateColumn && parseDateFields(v->bytes, v->size, &v->integer, &v->msecsOfDay) ? ValueRef::Kind::Date
+                                                                                                 : ValueRef::Kind::Text;
+        return Slot + v->size;
+    }
+}
+
+QVariant toVariant(const ValueRef& v)
+{
+    switch (v.kind) {
+    case ValueRef::Kind::Null:
+        return QVariant();
+    case ValueRef::Kind::Integer:
+        return QVariant(qlonglong(v.integer));
+    case ValueRef::Kind::Real:
+        return QVariant(v.real);
+    case ValueRef::Kind::Blob:
+        return QVariant(QByteArray(v.bytes, v.size));
+    case ValueRef::Kind::Date:
+        return QVariant(wallClock(QDate::fromJulianDay(v.integer), QTime::fromMSecsSinceStartOfDay(v.msecsOfDay)));
+    case ValueRef::Kind::Text:
+        break;
+    }
+    return QVariant(QString::fromUtf8(v.bytes, v.size));
+}
+
+void ResultRows::start(const QStringList& columns)
+{
+    m_rows.clear();
+    m_last = QList<LastText>(columns.size());
+}
+
+void ResultRows::row(const ValueRef* values, int count)
+{
+    QVariantList row(count);
+    QVariant* out = row.data();
+    for (int i = 0; i < count; ++i) {
+        const ValueRef& v = values[i];
+        if (v.kind != ValueRef::Kind::Text || i >= m_last.size()) {
+            out[i] = toVariant(v);
+            continue;
+        }
+        LastText& last = m_last[i];
+        if (!last.set || last.bytes.size() != v.size || std::memcmp(last.bytes.constData(), v.bytes, size_t(v.size)) != 0) {
+            last.text = QString::fromUtf8(v.bytes, v.size);
+            last.bytes.resize(v.size);
+            if (v.size > 0)
+                std::memcpy(last.bytes.data(), v.bytes, size_t(v.size));
+            last.set = true;
+        }
+        out[i] = QVariant(last.text);
+    }
+    m_rows.append(std::move(row));
+}
+
+} // namespace headoffice
