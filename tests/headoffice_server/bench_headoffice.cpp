@@ -1,6 +1,8 @@
 // Benchmark (not a test): head office over the wire, on a generated world.
 //
 //   bench_headoffice --world DIR [--computer NAME] [--seconds S] [--rounds N]
+//   bench_headoffice --world DIR --profile [--rounds N]   only the one-row query
+//                                                        through the driver, for a profiler
 //
 // - A one-row query through the console's driver against a raw round trip of
 //   the same bytes over a loopback TCP connection (an echo thread), and the
@@ -9,6 +11,7 @@
 //   connection, in queries a second. The clients only read the answers'
 //   frames, so the figure is the server's.
 #include "BenchSupport.h"
+#include "BenchWire.h"
 
 #include "headoffice/engine/Engine.h"
 #include "headoffice/protocol/Framing.h"
@@ -21,7 +24,6 @@
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QThread>
-#include <QtEndian>
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -36,139 +38,63 @@
 namespace {
 
 using namespace headoffice;
+using namespace bench;
 
-bool sendAll(int fd, const char* p, qsizetype n)
-{
-    while (n > 0) {
-        const ssize_t w = ::send(fd, p, size_t(n), MSG_NOSIGNAL);
-        if (w <= 0) {
-            return false;
-        }
-        p += w;
-        n -= w;
-    }
-    return true;
-}
-
-bool recvAll(int fd, char* p, qsizetype n)
-{
-    while (n > 0) {
-        const ssize_t r = ::recv(fd, p, size_t(n), 0);
-        if (r <= 0) {
-            return false;
-        }
-        p += r;
-        n -= r;
-    }
-    return true;
-}
-
-int tcpSocket()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    return fd;
-}
-
-int connectLoopback(quint16 port)
-{
-    const int fd = tcpSocket();
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// Round trips of request-sized messages answered with reply-sized messages by
-// an echo thread on loopback: what any request and answer cost on this machine.
-QList<double> rawRoundTrips(qsizetype requestBytes, qsizetype replyBytes, int count)
-{
-    const int listener = tcpSocket();
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listener, 1);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-    std::thread echo([&] {
-        const int fd = ::accept(listener, nullptr, nullptr);
-        const int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        QByteArray in(requestBytes, '\0');
-        const QByteArray out(replyBytes, 'r');
-        while (recvAll(fd, in.data(), in.size()) && sendAll(fd, out.constData(), out.size())) {
-        }
-        ::close(fd);
-    });
-    const int fd = connectLoopback(ntohs(a.sin_port));
-    const QByteArray out(requestBytes, 'q');
-    QByteArray in(replyBytes, '\0');
-    QList<double> times;
-    for (int i = 0; i < count; ++i) {
-        QElapsedTimer t;
-        t.start();
-        if (!sendAll(fd, out.constData(), out.size()) || !recvAll(fd, in.data(), in.size())) {
-            break;
-        }
-        times << t.nsecsElapsed() / 1e3;
-    }
-    ::close(fd);
-    echo.join();
-    ::close(listener);
-    return times;
-}
-
-// A client that speaks the protocol and reads each answer's frame whole without
-// decoding it.
-class FrameClient
+// An echo thread on loopback that answers each request-sized message with a
+// reply-sized one: what any request and its answer cost on this machine.
+class Echo
 {
 public:
-    bool login(quint16 port, const QString& account, const QString& password)
+    Echo(qsizetype requestBytes, qsizetype replyBytes)
+        : m_out(requestBytes, 'q')
+        , m_in(replyBytes, '\0')
     {
-        m_fd = connectLoopback(port);
-        protocol::Message m;
-        m.type = protocol::Type::Login;
-        m.login.account = account;
-        m.login.password = password;
-        m.login.sid = QStringLiteral("TYRAHO");
-        return m_fd >= 0 && exchange(m) == protocol::Type::Ok;
+        const int listener = tcpSocket();
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(listener, 1);
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+        m_thread = std::thread([listener, requestBytes, replyBytes] {
+            const int fd = ::accept(listener, nullptr, nullptr);
+            ::close(listener);
+            const int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            QByteArray in(requestBytes, '\0');
+            const QByteArray out(replyBytes, 'r');
+            while (recvAll(fd, in.data(), in.size()) && sendAll(fd, out.constData(), out.size())) {
+            }
+            ::close(fd);
+        });
+        m_fd = connectLoopback(ntohs(a.sin_port));
     }
-    // The type of the answer, or Close when the connection failed.
-    protocol::Type exchange(const protocol::Message& request)
+    ~Echo()
     {
-        const QByteArray frame = protocol::frame(protocol::encode(request));
-        char head[4];
-        if (!sendAll(m_fd, frame.constData(), frame.size()) || !recvAll(m_fd, head, 4)) {
-            return protocol::Type::Close;
-        }
-        m_buffer.resize(qFromBigEndian<quint32>(head));
-        if (m_buffer.isEmpty() || !recvAll(m_fd, m_buffer.data(), m_buffer.size())) {
-            return protocol::Type::Close;
-        }
-        return protocol::Type(quint8(m_buffer.at(0)));
+        ::shutdown(m_fd, SHUT_RDWR);
+        ::close(m_fd);
+        m_thread.join();
     }
-    ~FrameClient()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
+    bool roundTrip() { return sendAll(m_fd, m_out.constData(), m_out.size()) && recvAll(m_fd, m_in.data(), m_in.size()); }
 
 private:
+    QByteArray m_out;
+    QByteArray m_in;
     int m_fd = -1;
-    QByteArray m_buffer;
+    std::thread m_thread;
 };
 
+template <typename F>
+double microseconds(F&& f)
+{
+    QElapsedTimer t;
+    t.start();
+    return f() ? t.nsecsElapsed() / 1e3 : -1;
+}
+
 // Queries a second of `connections` clients running `sql` in a loop for `seconds`.
-double throughput(int connections, double seconds, quint16 port, const QString& account, const QString& password,
-                  const QString& sql)
+double throughput(int connections, double seconds, const HeadOfficeFixture& ho, const QString& sql)
 {
     std::atomic<int> done{0};
     std::atomic<bool> failed{false};
@@ -178,7 +104,7 @@ double throughput(int connections, double seconds, quint16 port, const QString& 
     for (int c = 0; c < connections; ++c) {
         threads.emplace_back([&] {
             FrameClient client;
-            if (!client.login(port, account, password)) {
+            if (!client.login(ho)) {
                 failed = true;
                 return;
             }
@@ -225,21 +151,21 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    // One row through the driver, the way the console runs its statements.
+    // One row through the driver, the way the console runs its statements;
+    // beside it, in turn so that all meet the same machine, the same request by
+    // a client that only reads the answer's frame (the server's side), the
+    // engine alone, and the raw round trip of as many bytes.
     const QString oneRow = QStringLiteral("SELECT SYSDATE FROM DUAL");
     TOraSession* session = ho->session();
-    QList<double> driver;
-    for (int i = 0; i < rounds + 50; ++i) {
-        QElapsedTimer t;
-        t.start();
+    const auto throughDriver = [&] {
         QSqlQuery q(session->database());
-        if (!session->exec(q, oneRow) || !q.next() || q.value(0).isNull()) {
-            std::fprintf(stderr, "bench_headoffice: the one-row query failed\n");
-            return 2;
+        return session->exec(q, oneRow) && q.next() && !q.value(0).isNull();
+    };
+    if (args.contains(QStringLiteral("--profile"))) {
+        for (int i = 0; i < rounds; ++i) {
+            throughDriver();
         }
-        if (i >= 50) {
-            driver << t.nsecsElapsed() / 1e3;
-        }
+        return 0;
     }
     protocol::Message request;
     request.type = protocol::Type::Execute;
@@ -247,33 +173,35 @@ int main(int argc, char** argv)
     headoffice::Session engine(worldConfig(ho->worldDir()));
     protocol::Message reply;
     reply.type = protocol::Type::Result;
-    QList<double> alone;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        const ExecResult r = engine.execute(oneRow);
-        alone << t.nsecsElapsed() / 1e3;
-        reply.result.columns = r.columns;
-        reply.result.rows = r.rows;
+    const ExecResult sample = engine.execute(oneRow);
+    reply.result.columns = sample.columns;
+    reply.result.rows = sample.rows;
+    FrameClient bareClient;
+    Echo echo(protocol::frame(protocol::encode(request)).size(), protocol::frame(protocol::encode(reply)).size());
+    if (!bareClient.login(*ho)) {
+        std::fprintf(stderr, "bench_headoffice: the bare client could not log in\n");
+        return 2;
     }
-    // The same request by a client that only reads the answer's frame: what the
-    // server side takes, apart from the driver.
+    QList<double> driver;
     QList<double> bare;
-    {
-        FrameClient client;
-        if (!client.login(ho->port(), QStringLiteral("TALLYRA"), bench::standInPassword(*ho))) {
-            std::fprintf(stderr, "bench_headoffice: the bare client could not log in\n");
+    QList<double> alone;
+    QList<double> raw;
+    for (int i = 0; i < rounds + 50; ++i) {
+        const double d = microseconds(throughDriver);
+        const double b = microseconds([&] { return bareClient.exchange(request) == protocol::Type::Result; });
+        const double e = microseconds([&] { return engine.execute(oneRow).rows.size() == 1; });
+        const double r = microseconds([&] { return echo.roundTrip(); });
+        if (d < 0 || b < 0 || e < 0 || r < 0) {
+            std::fprintf(stderr, "bench_headoffice: the one-row query failed\n");
             return 2;
         }
-        for (int i = 0; i < rounds; ++i) {
-            QElapsedTimer t;
-            t.start();
-            client.exchange(request);
-            bare << t.nsecsElapsed() / 1e3;
+        if (i >= 50) { // the first rounds warm the caches
+            driver << d;
+            bare << b;
+            alone << e;
+            raw << r;
         }
     }
-    const QList<double> raw = rawRoundTrips(protocol::frame(protocol::encode(request)).size(),
-                                            protocol::frame(protocol::encode(reply)).size(), rounds);
     bench::printRow(QStringLiteral("one-row query through the driver (raw loopback TCP round trip)"),
                     bench::median(driver), bench::median(raw), "us", QStringLiteral("<= 3.00"));
     bench::printInfo(QStringLiteral("  the same request by a bare protocol client; the engine alone"),
@@ -284,10 +212,8 @@ int main(int argc, char** argv)
     f.vendorIdx = QStringLiteral("V0100");
     f.computerName = computer;
     const QString list = RecordStatement::RecordList(f);
-    const QString account = QStringLiteral("TALLYRA");
-    const QString password = bench::standInPassword(*ho);
-    const double one = throughput(1, seconds, ho->port(), account, password, list);
-    const double eight = throughput(8, seconds, ho->port(), account, password, list);
+    const double one = throughput(1, seconds, *ho, list);
+    const double eight = throughput(8, seconds, *ho, list);
     if (one <= 0 || eight <= 0) {
         std::fprintf(stderr, "bench_headoffice: the record list failed on the wire\n");
         return 2;

@@ -11,6 +11,7 @@
 // value bytes, and a grid row change. With --profile only one side runs, over
 // and over, for a profiler to watch.
 #include "BenchSupport.h"
+#include "BenchWire.h"
 #include "RecordsTestPanel.h"
 
 #include "headoffice/engine/Engine.h"
@@ -107,12 +108,30 @@ int main(int argc, char** argv)
         }
         return 0;
     }
+    // The server's answer alone: the same statement by a client that reads the
+    // answer's bytes and decodes nothing.
+    bench::FrameClient wire;
+    if (!wire.login(*ho)) {
+        std::fprintf(stderr, "bench_recordlist: the bare client could not log in\n");
+        return 2;
+    }
+    headoffice::protocol::Message request;
+    request.type = headoffice::protocol::Type::Execute;
+    request.execute.sql = sql;
+    const auto serverAnswer = [&] {
+        QElapsedTimer t;
+        t.start();
+        return wire.exchange(request) == headoffice::protocol::Type::Result ? msSince(t) : -1.0;
+    };
+
     QList<double> console;
     QList<double> alone;
+    QList<double> answer;
     for (int i = 0; i < rounds; ++i) {
         console << consoleList();
         result = {};
         alone << engineRun();
+        answer << serverAnswer();
     }
     if (result.rows.size() != rows) {
         std::fprintf(stderr, "bench_recordlist: the engine listed %lld rows, the console %d\n",
@@ -123,8 +142,12 @@ int main(int argc, char** argv)
     const double e = bench::median(alone);
     bench::printRow(QStringLiteral("record list, %1 rows, %2: console path (engine alone)").arg(rows).arg(label), c, e,
                     "ms", QStringLiteral("<= 1.30"));
-    bench::printInfo(QStringLiteral("  per row: console path, engine alone"),
-                     QStringLiteral("%1 us, %2 us").arg(c * 1000 / rows, 0, 'f', 1).arg(e * 1000 / rows, 0, 'f', 1));
+    const double a = bench::median(answer);
+    bench::printInfo(QStringLiteral("  per row: console path, server's answer (bare client), engine alone"),
+                     QStringLiteral("%1 us, %2 us, %3 us")
+                         .arg(c * 1000 / rows, 0, 'f', 1)
+                         .arg(a * 1000 / rows, 0, 'f', 1)
+                         .arg(e * 1000 / rows, 0, 'f', 1));
     if (!all) {
         return 0;
     }
