@@ -98,35 +98,40 @@ private:
 void TRowStore::clear()
 {
     m_bytes.clear();
+    m_used = 0;
     m_rowStart.clear();
     m_other.clear();
 }
 
 void TRowStore::startRow()
 {
-    m_rowStart.append(m_bytes.size());
+    m_rowStart.append(m_used);
 }
 
 void TRowStore::putCount(quint64 n)
 {
+    if (n < 0x80) {
+        *grow(1) = char(n);
+        return;
+    }
     char buf[10];
     int len = 0;
     do {
         buf[len++] = char((n & 0x7f) | (n > 0x7f ? 0x80 : 0));
         n >>= 7;
     } while (n);
-    m_bytes.append(buf, len);
+    std::memcpy(grow(len), buf, size_t(len));
 }
 
 void TRowStore::putBytes(const void* data, qsizetype n)
 {
-    m_bytes.append(static_cast<const char*>(data), n);
+    std::memcpy(grow(n), data, size_t(n));
 }
 
 void TRowStore::add(const QVariant& v)
 {
     if (v.isNull()) {
-        m_bytes.append(char(Null));
+        putTag(Null);
         putCount(quint64(v.metaType().id()));
         return;
     }
@@ -134,42 +139,40 @@ void TRowStore::add(const QVariant& v)
     case QMetaType::QString: {
         const QString& s = *static_cast<const QString*>(v.constData());
         if (s.isNull()) {
-            m_bytes.append(char(NullText));
+            putTag(NullText);
         } else if (isLatin1(s)) {
-            m_bytes.append(char(Latin1));
+            putTag(Latin1);
             putCount(quint64(s.size()));
-            const qsizetype at = m_bytes.size();
-            m_bytes.resize(at + s.size());
-            char* out = m_bytes.data() + at;
+            char* out = grow(s.size());
             for (const QChar c : s) {
                 *out++ = char(c.unicode());
             }
         } else {
-            m_bytes.append(char(Utf16));
+            putTag(Utf16);
             putCount(quint64(s.size()));
             putBytes(s.constData(), s.size() * qsizetype(sizeof(QChar)));
         }
         return;
     }
     case QMetaType::LongLong:
-        m_bytes.append(char(Int64));
+        putTag(Int64);
         putCount(zigzag(v.toLongLong()));
         return;
     case QMetaType::Int:
-        m_bytes.append(char(Int));
+        putTag(Int);
         putCount(zigzag(v.toInt()));
         return;
     case QMetaType::Double: {
         const double d = v.toDouble();
-        m_bytes.append(char(Double));
+        putTag(Double);
         putBytes(&d, sizeof d);
         return;
     }
     case QMetaType::QDateTime: {
         const QDateTime& dt = *static_cast<const QDateTime*>(v.constData());
         if (dt.isValid() && (dt.timeSpec() == Qt::LocalTime || dt.timeSpec() == Qt::UTC)) {
-            m_bytes.append(char(DateTime));
-            m_bytes.append(char(dt.timeSpec()));
+            putTag(DateTime);
+            putTag(quint8(dt.timeSpec()));
             putCount(zigzag(dt.date().toJulianDay()));
             putCount(quint64(dt.time().msecsSinceStartOfDay()));
             return;
@@ -179,7 +182,7 @@ void TRowStore::add(const QVariant& v)
     case QMetaType::QDate: {
         const QDate d = v.toDate();
         if (d.isValid()) {
-            m_bytes.append(char(Date));
+            putTag(Date);
             putCount(zigzag(d.toJulianDay()));
             return;
         }
@@ -188,13 +191,14 @@ void TRowStore::add(const QVariant& v)
     default:
         break;
     }
-    m_bytes.append(char(Other));
+    putTag(Other);
     putCount(quint64(m_other.size()));
     m_other.append(v);
 }
 
 void TRowStore::squeeze()
 {
+    m_bytes.resize(m_used);
     m_bytes.squeeze();
     m_rowStart.squeeze();
     m_other.squeeze();
@@ -205,7 +209,7 @@ QVariant TRowStore::value(int row, int field) const
     if (row < 0 || row >= m_rowStart.size() || field < 0) {
         return {};
     }
-    const qsizetype end = row + 1 < m_rowStart.size() ? m_rowStart[row + 1] : m_bytes.size();
+    const qsizetype end = row + 1 < m_rowStart.size() ? m_rowStart[row + 1] : m_used;
     const char* base = m_bytes.constData();
     Reader r(base + m_rowStart[row]);
     for (int f = 0; f < field; ++f) {

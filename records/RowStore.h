@@ -29,10 +29,22 @@ public:
     QVariant value(int row, int field) const;
 
 private:
+    // Room for n more bytes at the end of the used part; the caller fills them.
+    char* grow(qsizetype n)
+    {
+        if (m_used + n > m_bytes.size()) {
+            m_bytes.resize(qMax(m_used + n, 2 * m_bytes.size() + 4096));
+        }
+        char* at = m_bytes.data() + m_used;
+        m_used += n;
+        return at;
+    }
+    void putTag(quint8 tag) { *grow(1) = char(tag); }
     void putCount(quint64 n);
     void putBytes(const void* data, qsizetype n);
 
-    QByteArray m_bytes;
+    QByteArray m_bytes; // its first m_used bytes hold the rows
+    qsizetype m_used = 0;
     QList<qsizetype> m_rowStart;
     QList<QVariant> m_other;
 };
