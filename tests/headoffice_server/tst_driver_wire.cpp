@@ -40,9 +40,10 @@ private slots:
     void largeRequestAndAnswerPassWhole_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("6 MB of ASCII") << QString(6'000'000, QLatin1Char('x'));
+        // Below the 4 MiB the stand-in holds in one value, far above one read.
+        QTest::newRow("3.9 MB of ASCII") << QString(3'900'000, QLatin1Char('x'));
         // Three bytes a character: reads end inside characters.
-        QTest::newRow("6 MB of Korean") << QString(2'000'000, QChar(0xAC00));
+        QTest::newRow("3.9 MB of Korean") << QString(1'300'000, QChar(0xAC00));
     }
     void largeRequestAndAnswerPassWhole()
     {
@@ -62,6 +63,20 @@ private slots:
         QVERIFY2(after.exec(QStringLiteral("SELECT COUNT(*) FROM ITEMS")), qPrintable(after.lastError().text()));
         QVERIFY(after.next());
         QCOMPARE(after.value(0).toInt(), 3);
+    }
+
+    // A value larger than the stand-in holds is refused with an error, never
+    // answered as NULL; the connection goes on.
+    void oversizedValueIsRefused()
+    {
+        QSqlDatabase db = open();
+        QSqlQuery q(db);
+        QVERIFY(q.prepare(QStringLiteral("SELECT :TEXT AS TEXT FROM DUAL")));
+        q.bindValue(QStringLiteral(":TEXT"), QString(6'000'000, QLatin1Char('x')));
+        QVERIFY(!q.exec());
+        QVERIFY2(q.lastError().databaseText().startsWith(QLatin1String("ORA-01460")), qPrintable(q.lastError().text()));
+        QSqlQuery after(db);
+        QVERIFY2(after.exec(QStringLiteral("SELECT COUNT(*) FROM ITEMS")), qPrintable(after.lastError().text()));
     }
 
     // A NULL has the type of the column's other values, or text in a column of
