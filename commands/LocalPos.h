@@ -60,6 +60,11 @@ private:
     // Runs the writes in one local transaction; false with the error, and
     // `lost` when even the rollback failed (the connection is gone).
     bool writeTogether(const QStringList& writes, QSqlError& error, bool& lost);
+    // One provisioning call: connects (the connect message when that fails),
+    // runs the work, shows the connect message when the connection was lost
+    // or the work's own failure text otherwise, and always disconnects.
+    bool provision(const QString& connectFailed, const std::function<QString(const QSqlError&)>& failedText,
+                   const std::function<bool(QSqlError&, bool&)>& work);
     int message(const QString& text);
 
     MessageBox m_showMessageBox;

@@ -35,48 +35,49 @@ bool TLocalPos::writeTogether(const QStringList& writes, QSqlError& error, bool&
     return ok;
 }
 
-bool TLocalPos::RegisterLocalStore(const TInstallRecord& r)
+bool TLocalPos::provision(const QString& connectFailed, const std::function<QString(const QSqlError&)>& failedText,
+                          const std::function<bool(QSqlError&, bool&)>& work)
 {
-    const QString connectFailed = QStringLiteral("로컬 등록 실패하였습니다.");
     QString connectError;
+    bool ok = false;
     if (!connectDatabase(connectError)) {
         message(connectFailed);
-        disconnectDatabase();
-        return false;
-    }
-    QSqlError error;
-    bool lost = false;
-    qint64 stores = 0;
-    qint64 poses = 0;
-    bool ok = readCount(LocalSql::StoreCount(r), stores, error) && readCount(LocalSql::PosCount(r), poses, error);
-    if (ok) {
-        const QString store = stores != 0
-            ? LocalSql::StoreActivate(r)
-            : LocalSql::StoreInsert(r, SiteSettings::instance().value(SiteSettings::DefaultStorePassword));
-        ok = writeTogether({store, poses != 0 ? LocalSql::PosActivate(r) : LocalSql::PosInsert(r)}, error, lost);
-    }
-    if (!ok) {
-        message(lost ? connectFailed : QStringLiteral("Tallyra 매장정보 등록 실패하였습니다(1).") + SqlErrorText(error));
+    } else {
+        QSqlError error;
+        bool lost = false;
+        ok = work(error, lost);
+        if (!ok) {
+            message(lost ? connectFailed : failedText(error));
+        }
     }
     disconnectDatabase();
     return ok;
 }
 
+bool TLocalPos::RegisterLocalStore(const TInstallRecord& r)
+{
+    return provision(
+        QStringLiteral("로컬 등록 실패하였습니다."),
+        [](const QSqlError& e) { return QStringLiteral("Tallyra 매장정보 등록 실패하였습니다(1).") + SqlErrorText(e); },
+        [&](QSqlError& error, bool& lost) {
+            qint64 stores = 0;
+            qint64 poses = 0;
+            if (!readCount(LocalSql::StoreCount(r), stores, error) || !readCount(LocalSql::PosCount(r), poses, error)) {
+                return false;
+            }
+            const QString store = stores != 0
+                ? LocalSql::StoreActivate(r)
+                : LocalSql::StoreInsert(r, SiteSettings::instance().value(SiteSettings::DefaultStorePassword));
+            return writeTogether({store, poses != 0 ? LocalSql::PosActivate(r) : LocalSql::PosInsert(r)}, error, lost);
+        });
+}
+
 bool TLocalPos::ReleaseLocalStore(const TInstallRecord& r)
 {
-    const QString connectFailed = QStringLiteral("로컬 해제 실패하였습니다.");
-    QString connectError;
-    if (!connectDatabase(connectError)) {
-        message(connectFailed);
-        disconnectDatabase();
-        return false;
-    }
-    QSqlError error;
-    bool lost = false;
-    const bool ok = writeTogether({LocalSql::StoreRelease(r), LocalSql::PosRelease(r)}, error, lost);
-    if (!ok) {
-        message(lost ? connectFailed : QStringLiteral("Tallyra 매장정보 등록 실패하였습니다(2)."));
-    }
-    disconnectDatabase();
-    return ok;
+    return provision(
+        QStringLiteral("로컬 해제 실패하였습니다."),
+        [](const QSqlError&) { return QStringLiteral("Tallyra 매장정보 등록 실패하였습니다(2)."); },
+        [&](QSqlError& error, bool& lost) {
+            return writeTogether({LocalSql::StoreRelease(r), LocalSql::PosRelease(r)}, error, lost);
+        });
 }

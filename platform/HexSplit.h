@@ -16,4 +16,16 @@ std::string hexSplit(std::string_view bytes);
 // bad digits' value, as a lenient reader of the POS values does).
 std::string hexUnsplit(std::string_view text);
 
+// The value of one hex digit (either case); -1 for any other character.
+inline int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
 } // namespace platform

@@ -2,6 +2,7 @@
 // value holding its exact bytes. See Registry.h for the layout.
 #ifndef _WIN32
 
+#include "platform/HexSplit.h"
 #include "platform/Registry.h"
 #include "platform/RegistryPath.h"
 
@@ -58,23 +59,12 @@ std::string encodeName(std::string_view name)
     return out;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 std::string decodeName(std::string_view name)
 {
     std::string out;
     for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '%' && i + 2 < name.size() && hexDigit(name[i + 1]) >= 0 && hexDigit(name[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hexDigit(name[i + 1]) << 4 | hexDigit(name[i + 2])));
+        if (name[i] == '%' && i + 2 < name.size() && hexDigitValue(name[i + 1]) >= 0 && hexDigitValue(name[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(hexDigitValue(name[i + 1]) << 4 | hexDigitValue(name[i + 2])));
             i += 2;
         } else {
             out.push_back(name[i]);

@@ -60,24 +60,23 @@ void TOraQuery::openAt(int row)
         }
     }
 
-    QVector<QVariantList> rows;
+    TRowStore rows;
     while (q.next()) {
-        QVariantList row;
-        row.reserve(map.size());
+        rows.startRow();
         for (int i : map) {
-            row << q.value(i);
+            rows.add(q.value(i));
         }
-        rows << row;
     }
+    rows.squeeze();
     if (q.lastError().isValid()) {
         m_session->reportError(q.lastError());
         throw EOraError(SqlErrorText(q.lastError()), m_session->isFatal(q.lastError()));
     }
 
     m_fields = fields;
-    m_rows = rows;
+    m_rows = std::move(rows);
     m_active = true;
-    m_current = m_rows.isEmpty() ? -1 : qBound(0, row, int(m_rows.size()) - 1);
+    m_current = m_rows.rowCount() == 0 ? -1 : qBound(0, row, m_rows.rowCount() - 1);
     emit opened();
     if (DataChange) {
         DataChange();
@@ -110,7 +109,7 @@ void TOraQuery::Refresh()
 
 void TOraQuery::setRecNo(int row)
 {
-    if (!m_active || row < 0 || row >= m_rows.size() || row == m_current) {
+    if (!m_active || row < 0 || row >= m_rows.rowCount() || row == m_current) {
         return;
     }
     m_current = row;
@@ -127,10 +126,10 @@ int TOraQuery::fieldIndex(const QString& name) const
 
 QVariant TOraQuery::value(int row, int field) const
 {
-    if (row < 0 || row >= m_rows.size() || field < 0 || field >= m_rows[row].size()) {
+    if (field >= m_fields.size()) {
         return {};
     }
-    return m_rows[row][field];
+    return m_rows.value(row, field);
 }
 
 QVariant TOraQuery::FieldByName(const QString& name) const

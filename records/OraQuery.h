@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/RowStore.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -83,7 +85,7 @@ public:
     void Refresh();
 
     bool Active() const { return m_active; }
-    int RecordCount() const { return m_active ? int(m_rows.size()) : -1; }
+    int RecordCount() const { return m_active ? m_rows.rowCount() : -1; }
     bool IsEmpty() const { return RecordCount() <= 0; }
 
     // Current row, 0-based; -1 when closed or empty.
@@ -117,7 +119,7 @@ private:
     QString m_sql;
     QStringList m_persistent;
     QStringList m_fields;
-    QVector<QVariantList> m_rows;
+    TRowStore m_rows;
     bool m_active = false;
     int m_current = -1;
 };

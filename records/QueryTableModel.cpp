@@ -17,6 +17,7 @@ TQueryTableModel::TQueryTableModel(const QString& name, TOraQuery* query, const 
     setObjectName(name);
     connect(query, &TOraQuery::opened, this, [this] {
         beginResetModel();
+        mapColumns();
         endResetModel();
         syncViewToQuery();
     });
@@ -25,6 +26,15 @@ TQueryTableModel::TQueryTableModel(const QString& name, TOraQuery* query, const 
         endResetModel();
     });
     connect(query, &TOraQuery::currentChanged, this, [this] { syncViewToQuery(); });
+    mapColumns();
+}
+
+void TQueryTableModel::mapColumns()
+{
+    m_fields.clear();
+    for (const TGridColumn& c : m_columns) {
+        m_fields << m_query->fieldIndex(c.field);
+    }
 }
 
 int TQueryTableModel::rowCount(const QModelIndex& parent) const
@@ -45,7 +55,7 @@ QVariant TQueryTableModel::data(const QModelIndex& index, int role) const
     const TGridColumn& c = m_columns[index.column()];
     switch (role) {
     case Qt::DisplayRole:
-        return OraValueText(m_query->value(index.row(), m_query->fieldIndex(c.field)));
+        return OraValueText(m_query->value(index.row(), m_fields.value(index.column(), -1)));
     case Qt::TextAlignmentRole:
         return int(c.alignment | Qt::AlignVCenter);
     default:

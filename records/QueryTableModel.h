@@ -44,9 +44,12 @@ public:
 
 private:
     void syncViewToQuery();
+    // Each grid column's field in the query's rows, found once a list opens.
+    void mapColumns();
 
     TOraQuery* m_query;
     QList<TGridColumn> m_columns;
+    QList<int> m_fields;
     QPointer<QTableView> m_view;
     bool m_syncing = false;
 };

@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QTcpSocket>
+#include <QtEndian>
 
 namespace headoffice {
 
@@ -47,7 +48,9 @@ bool HeadOfficeLink::open(const QString& host, quint16 port, const QString& sid,
     close();
     m_timeoutMs = timeoutMs;
     m_socket = std::make_unique<QTcpSocket>();
-    m_socket->connectToHost(host, port);
+    // Unbuffered: requests and answers pass between the system and the
+    // driver's own buffers without a copy in the socket (see exchange()).
+    m_socket->connectToHost(host, port, QIODevice::ReadWrite | QIODevice::Unbuffered);
     if (!m_socket->waitForConnected(timeoutMs)) {
         *error = connectError(*m_socket, m_socket->error() == QAbstractSocket::SocketTimeoutError);
         m_socket->abort();
@@ -95,6 +98,9 @@ std::optional<Message> HeadOfficeLink::call(const Message& request, protocol::Er
 
 std::optional<Message> HeadOfficeLink::exchange(const Message& request, QString* why)
 {
+    // The socket is unbuffered: a request goes to the system at once (what it
+    // does not take yet waits below), and the answer is read from the system
+    // straight into one buffer of its size: first its length, then its bytes.
     QTcpSocket& s = *m_socket;
     s.write(protocol::frame(protocol::encode(request)));
     while (s.bytesToWrite() > 0) {
@@ -104,35 +110,54 @@ std::optional<Message> HeadOfficeLink::exchange(const Message& request, QString*
             return std::nullopt;
         }
     }
+    uchar head[4];
+    qint64 headRead = 0;
+    QByteArray payload;
+    qint64 length = -1;
+    qint64 have = 0;
     // The time-out bounds every wait: it starts again whenever bytes arrive.
-    protocol::FrameReader reader(protocol::MaxReplyFrame);
     for (;;) {
-        if (s.bytesAvailable() > 0) {
-            reader.append(s.readAll());
-        }
-        if (std::optional<QByteArray> payload = reader.next()) {
-            std::optional<Message> reply = protocol::decode(*payload);
-            if (!reply) {
-                *why = QStringLiteral("undecodable answer");
-            }
-            return reply;
-        }
-        if (reader.oversized()) {
-            *why = QStringLiteral("answer too large");
-            return std::nullopt;
-        }
-        if (s.state() != QAbstractSocket::ConnectedState) {
-            *why = QStringLiteral("the server closed the connection");
-            return std::nullopt;
-        }
         if (!s.waitForReadyRead(m_timeoutMs)) {
-            if (s.bytesAvailable() > 0) {
-                continue;
+            if (s.state() != QAbstractSocket::ConnectedState) {
+                *why = QStringLiteral("the server closed the connection");
+            } else {
+                *why = s.error() == QAbstractSocket::SocketTimeoutError
+                    ? QStringLiteral("no answer within %1 ms").arg(m_timeoutMs)
+                    : s.errorString();
             }
-            *why = s.error() == QAbstractSocket::SocketTimeoutError
-                ? QStringLiteral("no answer within %1 ms").arg(m_timeoutMs)
-                : s.errorString();
             return std::nullopt;
+        }
+        for (;;) {
+            const qint64 n = length < 0 ? s.read(reinterpret_cast<char*>(head) + headRead, 4 - headRead)
+                                        : s.read(payload.data() + have, length - have);
+            if (n < 0) {
+                *why = QStringLiteral("the server closed the connection");
+                return std::nullopt;
+            }
+            if (n == 0) {
+                break; // nothing more until the next wait
+            }
+            if (length < 0) {
+                headRead += n;
+                if (headRead < 4) {
+                    continue;
+                }
+                length = qint64(qFromBigEndian<quint32>(head));
+                if (length > protocol::MaxReplyFrame) {
+                    *why = QStringLiteral("answer too large");
+                    return std::nullopt;
+                }
+                payload.resize(qsizetype(length));
+            } else {
+                have += n;
+            }
+            if (length >= 0 && have == length) {
+                std::optional<Message> reply = protocol::decode(payload);
+                if (!reply) {
+                    *why = QStringLiteral("undecodable answer");
+                }
+                return reply;
+            }
         }
     }
 }

@@ -13,15 +13,29 @@ using protocol::Type;
 
 namespace {
 
-QMetaType columnType(const QList<QVariantList>& rows, int column)
+// The type of each column: that of its first value that is not NULL, text for
+// a column of NULLs only. One pass over the rows, ended once every column has one.
+QList<QMetaType> columnTypes(const QList<QVariantList>& rows, qsizetype columns)
 {
+    QList<QMetaType> types(columns);
+    qsizetype open = columns;
     for (const QVariantList& row : rows) {
-        const QVariant& v = row.at(column);
-        if (!v.isNull()) {
-            return v.metaType();
+        for (qsizetype c = 0; c < columns && c < row.size(); ++c) {
+            if (!types[c].isValid() && !row[c].isNull()) {
+                types[c] = row[c].metaType();
+                --open;
+            }
+        }
+        if (open == 0) {
+            break;
         }
     }
-    return QMetaType::fromType<QString>();
+    for (QMetaType& t : types) {
+        if (!t.isValid()) {
+            t = QMetaType::fromType<QString>();
+        }
+    }
+    return types;
 }
 
 QString bareName(QString name)
@@ -47,6 +61,7 @@ HeadOfficeDriver* HeadOfficeResult::ownDriver() const
 void HeadOfficeResult::clearRows()
 {
     m_record.clear();
+    m_types.clear();
     m_rows.clear();
     m_rowsAffected = -1;
     setAt(QSql::BeforeFirstRow);
@@ -55,19 +70,16 @@ void HeadOfficeResult::clearRows()
 
 QVariant HeadOfficeResult::data(int field)
 {
-    if (at() < 0 || at() >= m_rows.size() || field < 0 || field >= m_record.count()) {
+    if (at() < 0 || at() >= m_rows.size() || field < 0 || field >= m_types.size()) {
         return {};
     }
     const QVariant& v = m_rows.at(at()).at(field);
-    if (v.isNull()) {
-        return QVariant(m_record.field(field).metaType());
-    }
-    return v;
+    return v.isNull() ? QVariant(m_types.at(field)) : v;
 }
 
 bool HeadOfficeResult::isNull(int field)
 {
-    if (at() < 0 || at() >= m_rows.size() || field < 0 || field >= m_record.count()) {
+    if (at() < 0 || at() >= m_rows.size() || field < 0 || field >= m_types.size()) {
         return true;
     }
     return m_rows.at(at()).at(field).isNull();
@@ -142,8 +154,9 @@ bool HeadOfficeResult::run(const QString& sql, bool withBinds)
 
     const protocol::Result& r = reply->result;
     m_rows = r.rows;
+    m_types = columnTypes(m_rows, r.columns.size());
     for (int c = 0; c < r.columns.size(); ++c) {
-        m_record.append(QSqlField(r.columns.at(c), columnType(m_rows, c)));
+        m_record.append(QSqlField(r.columns.at(c), m_types.at(c)));
     }
     m_rowsAffected = r.rowsAffected;
     for (const protocol::WireBind& out : r.outBinds) {

@@ -37,6 +37,8 @@ private:
     HeadOfficeDriver* ownDriver() const;
 
     QSqlRecord m_record;
+    // Each column's type, which its NULLs carry.
+    QList<QMetaType> m_types;
     QList<QVariantList> m_rows;
     qint64 m_rowsAffected = -1;
 };

@@ -80,34 +80,41 @@ BindKind kindOf(const QVariant& v)
     }
 }
 
-void bindValue(sqlite3_stmt* st, int index, const QVariant& v)
+int bindRaw(sqlite3_stmt* st, int index, const QVariant& v)
 {
     switch (kindOf(v)) {
     case BindKind::Null:
-        sqlite3_bind_null(st, index);
-        return;
+        return sqlite3_bind_null(st, index);
     case BindKind::Integer:
-        sqlite3_bind_int64(st, index, v.typeId() == QMetaType::Bool ? (v.toBool() ? 1 : 0) : v.toLongLong());
-        return;
+        return sqlite3_bind_int64(st, index, v.typeId() == QMetaType::Bool ? (v.toBool() ? 1 : 0) : v.toLongLong());
     case BindKind::Real:
-        sqlite3_bind_double(st, index, v.toDouble());
-        return;
+        return sqlite3_bind_double(st, index, v.toDouble());
     case BindKind::Date: {
         const QDateTime dt = v.typeId() == QMetaType::QDate ? wallClock(v.toDate(), QTime(0, 0)) : v.toDateTime();
-        sqlite3_bind_text(st, index, dateText(dt).toUtf8().constData(), -1, SQLITE_TRANSIENT);
-        return;
+        return sqlite3_bind_text(st, index, dateText(dt).toUtf8().constData(), -1, SQLITE_TRANSIENT);
     }
     case BindKind::Blob: {
         const QByteArray b = v.toByteArray();
-        sqlite3_bind_blob(st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-        return;
+        return sqlite3_bind_blob(st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
     }
     case BindKind::Text: {
         const QByteArray t = v.toString().toUtf8();
-        sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        return;
+        return sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
     }
     }
+    return SQLITE_MISUSE;
+}
+
+// Binds one value. A value the engine will not hold (over kMaxValueBytes) is
+// refused as Oracle refuses a bind it cannot convert, never passed on as NULL.
+void bindValue(sqlite3_stmt* st, int index, const QVariant& v)
+{
+    const int rc = bindRaw(st, index, v);
+    if (rc == SQLITE_TOOBIG)
+        throw OraError{1460, QStringLiteral("unimplemented or unreasonable conversion requested")};
+    if (rc != SQLITE_OK)
+        throw OraError{1460, QStringLiteral("unimplemented or unreasonable conversion requested (%1)")
+                                 .arg(QString::fromUtf8(sqlite3_errstr(rc)))};
 }
 
 bool isDateType(sqlite3_stmt* st, int i)

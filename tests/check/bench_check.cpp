@@ -5,6 +5,7 @@
 // the one-second budget.
 //
 //   bench_check [ROUNDS]     prints the medians and their ratios
+#include "BenchSupport.h"
 #include "CheckWorld.h"
 
 #include "app/U_Main.h"
@@ -22,12 +23,6 @@
 #include <cstdio>
 
 namespace {
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
-}
 
 bool run(TOraSession& ho, const QString& sql)
 {
@@ -98,12 +93,9 @@ int main(int argc, char** argv)
             withoutHeadOffice << ms - double(report.headOfficeMs);
         }
     }
-    const double c = median(check);
-    const double h = median(alone);
-    const double w = median(withoutHeadOffice);
-    std::printf("%-58s %9.2f ms  %9.2f ms  %6.2f x\n", "installation check (head office's answers alone)", c, h,
-                h > 0 ? c / h : 0.0);
-    std::printf("%-58s %9.2f ms  %9.2f ms  %6.2f x\n", "installation check without head office (budget 1 s)", w, 1000.0,
-                w / 1000.0);
+    bench::printRow(QStringLiteral("installation check (head office's answers alone)"), bench::median(check),
+                    bench::median(alone), "ms", QStringLiteral("(no target)"));
+    bench::printRow(QStringLiteral("installation check without head office (budget 1 s)"),
+                    bench::median(withoutHeadOffice), 1000.0, "ms", QStringLiteral("<= 1"));
     return 0;
 }

@@ -6,6 +6,8 @@
 //   bench_command [ROUNDS]     prints the medians and their ratio
 #include "CommandWorld.h"
 
+#include "BenchSupport.h"
+
 #include "LocalServer.h"
 #include "app/U_Main.h"
 #include "commands/InstallRecord.h"
@@ -26,16 +28,9 @@
 #include <QSqlQuery>
 #include <QUuid>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
-}
 
 bool run(QSqlQuery& q, const QString& sql)
 {
@@ -196,9 +191,7 @@ int main(int argc, char** argv)
         }
     }
     TfmAuthInfoCheck::setShownHook(nullptr);
-    const double c = median(console);
-    const double s = median(statements);
-    std::printf("%-58s %9.2f ms  %9.2f ms  %6.2f x\n", "command, OK to refreshed grid (its statements alone)", c, s,
-                s > 0 ? c / s : 0.0);
+    bench::printRow(QStringLiteral("command, OK to refreshed grid (its statements alone)"), bench::median(console),
+                    bench::median(statements), "ms", QStringLiteral("(no target)"));
     return 0;
 }
