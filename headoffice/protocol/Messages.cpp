@@ -36,9 +36,10 @@ QList<WireBind> readBinds(wire::Reader& r)
 
 } // namespace
 
-QByteArray encode(const Message& m)
+namespace {
+
+void encodeInto(wire::Writer& w, const Message& m)
 {
-    wire::Writer w;
     w.u8(quint8(m.type));
     switch (m.type) {
     case Type::Login:
@@ -83,7 +84,48 @@ QByteArray encode(const Message& m)
     case Type::Ok:
         break;
     }
-    return w.bytes();
+}
+
+} // namespace
+
+QByteArray encode(const Message& m)
+{
+    wire::Writer w;
+    encodeInto(w, m);
+    return w.take();
+}
+
+QByteArray encodeFrame(const Message& m)
+{
+    wire::Writer w;
+    w.u32(0);
+    encodeInto(w, m);
+    w.patchU32(0, quint32(w.size() - 4));
+    return w.take();
+}
+
+void ResultFrame::start(const QStringList& columns)
+{
+    m_writer = wire::Writer();
+    m_writer.u32(0);  // the frame's length
+    m_writer.u8(quint8(Type::Result));
+    m_writer.u32(quint32(columns.size()));
+    for (const QString& c : columns)
+        m_writer.str(c);
+    m_countAt = m_writer.size();
+    m_writer.u32(0);
+    m_rows = 0;
+    m_started = true;
+}
+
+QByteArray ResultFrame::finish(qint64 rowsAffected, const QList<WireBind>& outBinds)
+{
+    m_writer.patchU32(m_countAt, m_rows);
+    m_writer.i64(rowsAffected);
+    writeBinds(m_writer, outBinds);
+    m_writer.patchU32(0, quint32(m_writer.size() - 4));
+    m_started = false;
+    return m_writer.take();
 }
 
 std::optional<Message> decode(const QByteArray& payload)

@@ -8,6 +8,8 @@
 //   Begin, Commit, Rollback, Control -> Ok | Error
 //   Close    -> (the server closes the connection)
 
+#include "headoffice/protocol/Wire.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -91,6 +93,29 @@ struct Message
 };
 
 QByteArray encode(const Message& m);
+// The message as a whole frame (length first), as it is sent.
+QByteArray encodeFrame(const Message& m);
+
+// A Result written as its rows are read, straight into the frame that is
+// sent: no list of values in between and no copy of the answer. Rows are
+// written with writer()'s value functions, a row's values in column order.
+class ResultFrame
+{
+public:
+    // Starts afresh (rows written before are dropped).
+    void start(const QStringList& columns);
+    bool started() const { return m_started; }
+    wire::Writer& writer() { return m_writer; }
+    void endRow() { ++m_rows; }
+    // The whole frame, the same bytes as encodeFrame() of the same Result.
+    QByteArray finish(qint64 rowsAffected, const QList<WireBind>& outBinds);
+
+private:
+    wire::Writer m_writer;
+    qsizetype m_countAt = 0;
+    quint32 m_rows = 0;
+    bool m_started = false;
+};
 // Empty when the payload is not a well-formed message.
 std::optional<Message> decode(const QByteArray& payload);
 // The type a payload announces (its first byte), read without decoding it, so

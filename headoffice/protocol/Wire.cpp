@@ -44,10 +44,46 @@ void Writer::str(const QString& s)
     m_bytes.append(utf8);
 }
 
+void Writer::patchU32(qsizetype at, quint32 v)
+{
+    qToBigEndian(v, m_bytes.data() + at);
+}
+
+void Writer::nullValue()
+{
+    u8(TagNull);
+}
+
+void Writer::intValue(qint64 v)
+{
+    u8(TagInt);
+    i64(v);
+}
+
+void Writer::doubleValue(double v)
+{
+    u8(TagDouble);
+    f64(v);
+}
+
+void Writer::textValue(const char* utf8, qsizetype size)
+{
+    u8(TagString);
+    u32(quint32(size));
+    m_bytes.append(utf8, size);
+}
+
+void Writer::dateTimeValue(qint64 julianDay, qint32 msecsOfDay)
+{
+    u8(TagDateTime);
+    i64(julianDay);
+    i32(msecsOfDay);
+}
+
 void Writer::value(const QVariant& v)
 {
     if (!v.isValid() || v.isNull()) {
-        u8(TagNull);
+        nullValue();
         return;
     }
     switch (v.metaType().id()) {
@@ -59,21 +95,17 @@ void Writer::value(const QVariant& v)
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::ULongLong:
-        u8(TagInt);
-        i64(v.toLongLong());
+        intValue(v.toLongLong());
         return;
     case QMetaType::Double:
     case QMetaType::Float:
-        u8(TagDouble);
-        f64(v.toDouble());
+        doubleValue(v.toDouble());
         return;
     case QMetaType::QDateTime:
     case QMetaType::QDate: {
         // Head office's dates carry no zone: the wall-clock fields travel as they are.
         const QDateTime dt = v.toDateTime();
-        u8(TagDateTime);
-        i64(dt.date().toJulianDay());
-        i32(dt.time().msecsSinceStartOfDay());
+        dateTimeValue(dt.date().toJulianDay(), dt.time().msecsSinceStartOfDay());
         return;
     }
     default:

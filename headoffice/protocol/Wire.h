@@ -22,8 +22,18 @@ public:
     void str(const QString& s);
     // null, integers, double, string, date-time; anything else is sent as its string form.
     void value(const QVariant& v);
+    // The same tagged values one by one, as a result is read (text as UTF-8).
+    void nullValue();
+    void intValue(qint64 v);
+    void doubleValue(double v);
+    void textValue(const char* utf8, qsizetype size);
+    void dateTimeValue(qint64 julianDay, qint32 msecsOfDay);
 
+    qsizetype size() const { return m_bytes.size(); }
+    // Writes v over the four bytes at `at` (a count or length known only later).
+    void patchU32(qsizetype at, quint32 v);
     const QByteArray& bytes() const { return m_bytes; }
+    QByteArray take() { return std::move(m_bytes); }
 
 private:
     QByteArray m_bytes;

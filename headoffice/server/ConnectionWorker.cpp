@@ -1,5 +1,7 @@
 #include "headoffice/server/ConnectionWorker.h"
 
+#include "headoffice/server/ResultStream.h"
+
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 
@@ -116,7 +118,12 @@ ConnectionWorker::ReadStatus ConnectionWorker::readFrame(QTcpSocket& socket, pro
 
 bool ConnectionWorker::send(QTcpSocket& socket, const Message& m)
 {
-    socket.write(protocol::frame(protocol::encode(m)));
+    return sendFrame(socket, protocol::encodeFrame(m));
+}
+
+bool ConnectionWorker::sendFrame(QTcpSocket& socket, const QByteArray& frame)
+{
+    socket.write(frame);
     while (socket.bytesToWrite() > 0) {
         if (ending() || socket.state() != QAbstractSocket::ConnectedState) {
             return false;
@@ -237,6 +244,7 @@ void ConnectionWorker::serve(QTcpSocket& socket)
             break;
         }
         Message reply = protocol::makeSimple(Type::Ok);
+        QByteArray answer;  // a result's frame, written as its rows were read
         try {
             switch (request->type) {
             case Type::Execute: {
@@ -253,7 +261,7 @@ void ConnectionWorker::serve(QTcpSocket& socket)
                     reply = protocol::makeError(rules.failCode, rules.failText);
                     break;
                 case FailureRules::Action::Run:
-                    reply = runStatement(*session, request->execute);
+                    answer = runStatement(*session, request->execute);
                     break;
                 }
                 break;
@@ -293,7 +301,8 @@ void ConnectionWorker::serve(QTcpSocket& socket)
         } catch (const std::exception& e) {
             reply = protocol::makeError(OraInternal, QString::fromLocal8Bit(e.what()));
         }
-        if (socket.state() != QAbstractSocket::ConnectedState || !send(socket, reply)) {
+        if (socket.state() != QAbstractSocket::ConnectedState
+            || !(answer.isEmpty() ? send(socket, reply) : sendFrame(socket, answer))) {
             break;
         }
     }
@@ -307,23 +316,16 @@ void ConnectionWorker::serve(QTcpSocket& socket)
     }
 }
 
-Message ConnectionWorker::runStatement(Session& session, const protocol::Execute& ex)
+QByteArray ConnectionWorker::runStatement(Session& session, const protocol::Execute& ex)
 {
     QList<Bind> binds;
     binds.reserve(ex.binds.size());
     for (const protocol::WireBind& b : ex.binds) {
         binds.append(Bind{b.name, b.value, b.out});
     }
-    const ExecResult r = session.execute(ex.sql, binds);
-    Message m;
-    m.type = Type::Result;
-    m.result.columns = r.columns;
-    m.result.rows = r.rows;
-    m.result.rowsAffected = r.rowsAffected;
-    for (const Bind& b : r.outBinds) {
-        m.result.outBinds.append(protocol::WireBind{b.name, b.value, true});
-    }
-    return m;
+    ResultStream rows;
+    const ExecResult r = session.execute(ex.sql, binds, rows);
+    return rows.finish(r);
 }
 
 } // namespace headoffice

@@ -45,10 +45,12 @@ private:
     enum class ReadStatus { Frame, Closed, TimedOut, Bad };
     ReadStatus readFrame(QTcpSocket& socket, protocol::FrameReader& reader, int timeoutMs, QByteArray* payload);
     bool send(QTcpSocket& socket, const protocol::Message& m);
+    bool sendFrame(QTcpSocket& socket, const QByteArray& frame);
     void stall(QTcpSocket& socket);
     std::unique_ptr<Session> login(QTcpSocket& socket, protocol::FrameReader& reader);
     void serve(QTcpSocket& socket);
-    protocol::Message runStatement(Session& session, const protocol::Execute& ex);
+    // The answer's frame.
+    QByteArray runStatement(Session& session, const protocol::Execute& ex);
     bool ending() const { return m_ended.load() || m_context->stopping.load(); }
 
     qintptr m_descriptor;
