@@ -1,12 +1,38 @@
 #include "records/OraQuery.h"
 
 #include "support/OraSession.h"
+#include "support/PackedRows.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
+
+namespace {
+
+// Rows a driver hands over packed go into the store value by value, typed,
+// read back as QSqlQuery::value() would have given them.
+class StoreSink final : public TRowSink
+{
+public:
+    explicit StoreSink(TRowStore& rows) : m_rows(rows) {}
+
+    void startRow() override { m_rows.startRow(); }
+    void nullValue(QMetaType type) override { m_rows.addNull(type); }
+    void intValue(qint64 value) override { m_rows.addInt64(value); }
+    void doubleValue(double value) override { m_rows.addDouble(value); }
+    void textValue(const char* utf8, qsizetype size) override { m_rows.addUtf8(utf8, size); }
+    void dateTimeValue(qint64 julianDay, int msecsOfDay) override
+    {
+        m_rows.addDateTime(julianDay, msecsOfDay, Qt::LocalTime);
+    }
+
+private:
+    TRowStore& m_rows;
+};
+
+} // namespace
 
 TOraQuery::TOraQuery(const QString& name, QObject* parent)
     : QObject(parent)
@@ -61,10 +87,15 @@ void TOraQuery::openAt(int row)
     }
 
     TRowStore rows;
-    while (q.next()) {
-        rows.startRow();
-        for (int i : map) {
-            rows.add(q.value(i));
+    if (const TPackedRows* packed = PackedRowsOf(q)) {
+        StoreSink sink(rows);
+        packed->readRows(map, sink);
+    } else {
+        while (q.next()) {
+            rows.startRow();
+            for (int i : map) {
+                rows.add(q.value(i));
+            }
         }
     }
     rows.squeeze();

@@ -140,10 +140,10 @@ QSqlResult* HeadOfficeDriver::createResult() const
     return new HeadOfficeResult(this);
 }
 
-std::optional<Message> HeadOfficeDriver::call(const Message& request, QSqlError* error)
+std::optional<Message> HeadOfficeDriver::call(const Message& request, QSqlError* error, protocol::PackedResult* rows)
 {
     protocol::Error lost;
-    std::optional<Message> reply = m_link.call(request, &lost);
+    std::optional<Message> reply = m_link.call(request, &lost, rows);
     if (!reply) {
         *error = toSqlError(lost, QSqlError::ConnectionError, QStringLiteral("Connection lost"));
         setLastError(*error);

@@ -39,9 +39,11 @@ public:
     // Sends failure-plan tokens to the stand-in (tests only).
     bool control(const QStringList& tokens, QString* error);
 
-    // For results: one request on the link. Without a reply the driver closes
-    // and *error is the lost-connection error.
-    std::optional<protocol::Message> call(const protocol::Message& request, QSqlError* error);
+    // For results: one request on the link (a Result reply kept packed in
+    // `rows` when given). Without a reply the driver closes and *error is the
+    // lost-connection error.
+    std::optional<protocol::Message> call(const protocol::Message& request, QSqlError* error,
+                                          protocol::PackedResult* rows = nullptr);
 
     static QSqlError toSqlError(const protocol::Error& e, QSqlError::ErrorType type, const QString& context);
 

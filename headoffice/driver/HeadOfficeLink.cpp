@@ -77,14 +77,24 @@ bool HeadOfficeLink::open(const QString& host, quint16 port, const QString& sid,
     return false;
 }
 
-std::optional<Message> HeadOfficeLink::call(const Message& request, protocol::Error* lost)
+std::optional<Message> HeadOfficeLink::call(const Message& request, protocol::Error* lost,
+                                            protocol::PackedResult* rows)
 {
     QString why;
     std::optional<Message> reply;
     if (!isOpen()) {
         why = QStringLiteral("not connected");
-    } else {
-        reply = exchange(request, &why);
+    } else if (const std::optional<QByteArray> payload = exchange(request, &why)) {
+        if (rows && protocol::peekType(*payload) == Type::Result) {
+            if (rows->adopt(*payload)) {
+                reply = protocol::makeSimple(Type::Result);
+            }
+        } else {
+            reply = protocol::decode(*payload);
+        }
+        if (!reply) {
+            why = QStringLiteral("undecodable answer");
+        }
     }
     if (!reply) {
         *lost = {LostCode, QStringLiteral("connection to head office lost: %1").arg(why)};
@@ -96,7 +106,7 @@ std::optional<Message> HeadOfficeLink::call(const Message& request, protocol::Er
     return reply;
 }
 
-std::optional<Message> HeadOfficeLink::exchange(const Message& request, QString* why)
+std::optional<QByteArray> HeadOfficeLink::exchange(const Message& request, QString* why)
 {
     // The socket is unbuffered: a request goes to the system at once (what it
     // does not take yet waits below), and the answer is read from the system
@@ -152,11 +162,7 @@ std::optional<Message> HeadOfficeLink::exchange(const Message& request, QString*
                 have += n;
             }
             if (length >= 0 && have == length) {
-                std::optional<Message> reply = protocol::decode(payload);
-                if (!reply) {
-                    *why = QStringLiteral("undecodable answer");
-                }
-                return reply;
+                return payload;
             }
         }
     }

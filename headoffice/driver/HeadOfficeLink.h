@@ -5,6 +5,7 @@
 // Used from one thread (the console's user-interface thread).
 
 #include "headoffice/protocol/Messages.h"
+#include "headoffice/protocol/PackedResult.h"
 
 #include <QString>
 
@@ -26,7 +27,10 @@ public:
               const QString& password, int timeoutMs, protocol::Error* error);
     // Sends one request and waits for its reply. Without a reply (peer closed,
     // socket error, time-out) the link is closed and *lost holds code 1.
-    std::optional<protocol::Message> call(const protocol::Message& request, protocol::Error* lost);
+    // With `rows`, a Result reply is kept there as it came (the message then
+    // has its type only), so its values are decoded when they are read.
+    std::optional<protocol::Message> call(const protocol::Message& request, protocol::Error* lost,
+                                          protocol::PackedResult* rows = nullptr);
     // Says goodbye without waiting, and closes.
     void close();
     bool isOpen() const;
@@ -34,7 +38,7 @@ public:
     static constexpr int LostCode = 1;
 
 private:
-    std::optional<protocol::Message> exchange(const protocol::Message& request, QString* why);
+    std::optional<QByteArray> exchange(const protocol::Message& request, QString* why);
 
     std::unique_ptr<QTcpSocket> m_socket;
     int m_timeoutMs = 30000;

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QSqlError>
 #include <QSqlField>
+#include <QVarLengthArray>
 
 namespace headoffice {
 
@@ -13,29 +14,43 @@ using protocol::Type;
 
 namespace {
 
-// The type of each column: that of its first value that is not NULL, text for
-// a column of NULLs only. One pass over the rows, ended once every column has one.
-QList<QMetaType> columnTypes(const QList<QVariantList>& rows, qsizetype columns)
+// A column's type: that of its first value that is not NULL, text for a
+// column of NULLs only.
+QMetaType columnType(wire::ValueTag tag)
 {
-    QList<QMetaType> types(columns);
-    qsizetype open = columns;
-    for (const QVariantList& row : rows) {
-        for (qsizetype c = 0; c < columns && c < row.size(); ++c) {
-            if (!types[c].isValid() && !row[c].isNull()) {
-                types[c] = row[c].metaType();
-                --open;
-            }
-        }
-        if (open == 0) {
-            break;
-        }
+    switch (tag) {
+    case wire::TagInt:
+        return QMetaType::fromType<qlonglong>();
+    case wire::TagDouble:
+        return QMetaType::fromType<double>();
+    case wire::TagDateTime:
+        return QMetaType::fromType<QDateTime>();
+    default:
+        return QMetaType::fromType<QString>();
     }
-    for (QMetaType& t : types) {
-        if (!t.isValid()) {
-            t = QMetaType::fromType<QString>();
-        }
+}
+
+void handValue(protocol::ValueCursor v, QMetaType type, TRowSink& sink)
+{
+    switch (v.tag()) {
+    case wire::TagInt:
+        sink.intValue(v.integer());
+        break;
+    case wire::TagDouble:
+        sink.doubleValue(v.real());
+        break;
+    case wire::TagString: {
+        const QByteArrayView text = v.utf8();
+        sink.textValue(text.data(), text.size());
+        break;
     }
-    return types;
+    case wire::TagDateTime:
+        sink.dateTimeValue(v.julianDay(), v.msecsOfDay());
+        break;
+    default:
+        sink.nullValue(type);
+        break;
+    }
 }
 
 QString bareName(QString name)
@@ -63,26 +78,70 @@ void HeadOfficeResult::clearRows()
     m_record.clear();
     m_types.clear();
     m_rows.clear();
-    m_rowsAffected = -1;
+    m_indexedRow = -1;
     setAt(QSql::BeforeFirstRow);
     setActive(false);
 }
 
+const char* HeadOfficeResult::valueAt(int field)
+{
+    const int row = at();
+    if (row < 0 || row >= m_rows.rowCount() || field < 0 || field >= m_types.size()) {
+        return nullptr;
+    }
+    if (row != m_indexedRow) {
+        // A row is walked once, whichever of its fields are read and in what order.
+        m_fieldAt.resize(m_types.size());
+        protocol::ValueCursor v = m_rows.row(row);
+        for (const char*& at : m_fieldAt) {
+            at = v.position();
+            v.next();
+        }
+        m_indexedRow = row;
+    }
+    return m_fieldAt.at(field);
+}
+
 QVariant HeadOfficeResult::data(int field)
 {
-    if (at() < 0 || at() >= m_rows.size() || field < 0 || field >= m_types.size()) {
+    const char* at = valueAt(field);
+    if (!at) {
         return {};
     }
-    const QVariant& v = m_rows.at(at()).at(field);
-    return v.isNull() ? QVariant(m_types.at(field)) : v;
+    const protocol::ValueCursor v(at);
+    return v.isNull() ? QVariant(m_types.at(field)) : v.toVariant();
 }
 
 bool HeadOfficeResult::isNull(int field)
 {
-    if (at() < 0 || at() >= m_rows.size() || field < 0 || field >= m_types.size()) {
-        return true;
+    const char* at = valueAt(field);
+    return !at || protocol::ValueCursor(at).isNull();
+}
+
+QVariant HeadOfficeResult::handle() const
+{
+    return isActive() && isSelect() ? QVariant::fromValue(static_cast<const TPackedRows*>(this)) : QVariant();
+}
+
+void HeadOfficeResult::readRows(const QList<int>& columns, TRowSink& sink) const
+{
+    const qsizetype width = m_types.size();
+    QVarLengthArray<const char*, 64> at(width);
+    for (qsizetype r = 0; r < m_rows.rowCount(); ++r) {
+        protocol::ValueCursor v = m_rows.row(r);
+        for (qsizetype c = 0; c < width; ++c) {
+            at[c] = v.position();
+            v.next();
+        }
+        sink.startRow();
+        for (const int c : columns) {
+            if (c < 0 || c >= width) {
+                sink.nullValue(QMetaType());
+            } else {
+                handValue(protocol::ValueCursor(at[c]), m_types[c], sink);
+            }
+        }
     }
-    return m_rows.at(at()).at(field).isNull();
 }
 
 bool HeadOfficeResult::reset(const QString& query)
@@ -136,7 +195,7 @@ bool HeadOfficeResult::run(const QString& sql, bool withBinds)
     }
 
     QSqlError error;
-    const std::optional<Message> reply = d->call(request, &error);
+    const std::optional<Message> reply = d->call(request, &error, &m_rows);
     if (!reply) {
         setLastError(error);
         return false;
@@ -152,14 +211,12 @@ bool HeadOfficeResult::run(const QString& sql, bool withBinds)
         return false;
     }
 
-    const protocol::Result& r = reply->result;
-    m_rows = r.rows;
-    m_types = columnTypes(m_rows, r.columns.size());
-    for (int c = 0; c < r.columns.size(); ++c) {
-        m_record.append(QSqlField(r.columns.at(c), m_types.at(c)));
+    const QStringList& columns = m_rows.columns();
+    for (int c = 0; c < columns.size(); ++c) {
+        m_types.append(columnType(m_rows.columnTags().at(c)));
+        m_record.append(QSqlField(columns.at(c), m_types.at(c)));
     }
-    m_rowsAffected = r.rowsAffected;
-    for (const protocol::WireBind& out : r.outBinds) {
+    for (const protocol::WireBind& out : m_rows.outBinds()) {
         for (int i = 0; i < boundValueCount(); ++i) {
             if ((bindValueType(i) & QSql::Out) && bareName(boundValueName(i)).compare(out.name, Qt::CaseInsensitive) == 0) {
                 bindValue(i, out.value, bindValueType(i));
@@ -167,14 +224,14 @@ bool HeadOfficeResult::run(const QString& sql, bool withBinds)
         }
     }
     setLastError(QSqlError());
-    setSelect(!r.columns.isEmpty());
+    setSelect(!columns.isEmpty());
     setActive(true);
     return true;
 }
 
 bool HeadOfficeResult::fetch(int index)
 {
-    if (!isActive() || index < 0 || index >= m_rows.size()) {
+    if (!isActive() || index < 0 || index >= m_rows.rowCount()) {
         return false;
     }
     setAt(index);
@@ -188,20 +245,20 @@ bool HeadOfficeResult::fetchFirst()
 
 bool HeadOfficeResult::fetchLast()
 {
-    return fetch(int(m_rows.size()) - 1);
+    return fetch(int(m_rows.rowCount()) - 1);
 }
 
 int HeadOfficeResult::size()
 {
-    return isActive() && isSelect() ? int(m_rows.size()) : -1;
+    return isActive() && isSelect() ? int(m_rows.rowCount()) : -1;
 }
 
 int HeadOfficeResult::numRowsAffected()
 {
-    if (m_rowsAffected >= 0) {
-        return int(qMin<qint64>(m_rowsAffected, INT_MAX));
+    if (m_rows.rowsAffected() >= 0) {
+        return int(qMin<qint64>(m_rows.rowsAffected(), INT_MAX));
     }
-    return isActive() && isSelect() ? int(m_rows.size()) : -1;
+    return isActive() && isSelect() ? int(m_rows.rowCount()) : -1;
 }
 
 QSqlRecord HeadOfficeResult::record() const

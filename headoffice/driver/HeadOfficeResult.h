@@ -1,7 +1,12 @@
 #pragma once
 
 // A statement on the stand-in: every row arrives with the answer to exec, so
-// size() is exact and the result can be walked in any direction.
+// size() is exact and the result can be walked in any direction. The answer is
+// kept as its bytes came; a value is decoded when it is read, and handle()
+// offers the rows packed (TPackedRows) to a reader that takes them all.
+
+#include "headoffice/protocol/PackedResult.h"
+#include "support/PackedRows.h"
 
 #include <QList>
 #include <QSqlRecord>
@@ -12,10 +17,13 @@ namespace headoffice {
 
 class HeadOfficeDriver;
 
-class HeadOfficeResult : public QSqlResult
+class HeadOfficeResult : public QSqlResult, public TPackedRows
 {
 public:
     explicit HeadOfficeResult(const HeadOfficeDriver* driver);
+
+    QVariant handle() const override;
+    void readRows(const QList<int>& columns, TRowSink& sink) const override;
 
 protected:
     QVariant data(int field) override;
@@ -35,12 +43,16 @@ private:
     bool run(const QString& sql, bool withBinds);
     void clearRows();
     HeadOfficeDriver* ownDriver() const;
+    // The value of a field of the current row; null when there is none.
+    const char* valueAt(int field);
 
     QSqlRecord m_record;
     // Each column's type, which its NULLs carry.
     QList<QMetaType> m_types;
-    QList<QVariantList> m_rows;
-    qint64 m_rowsAffected = -1;
+    protocol::PackedResult m_rows;
+    // Where each value of row m_indexedRow starts.
+    QList<const char*> m_fieldAt;
+    qsizetype m_indexedRow = -1;
 };
 
 } // namespace headoffice

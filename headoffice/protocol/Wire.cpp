@@ -7,10 +7,6 @@
 
 namespace headoffice::wire {
 
-namespace {
-enum ValueTag : quint8 { TagNull = 0, TagInt = 1, TagDouble = 2, TagString = 3, TagDateTime = 4 };
-}
-
 void Writer::u8(quint8 v)
 {
     m_bytes.append(char(v));

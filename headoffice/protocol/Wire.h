@@ -11,6 +11,9 @@
 
 namespace headoffice::wire {
 
+// The tag byte before each value.
+enum ValueTag : quint8 { TagNull = 0, TagInt = 1, TagDouble = 2, TagString = 3, TagDateTime = 4 };
+
 class Writer
 {
 public:
