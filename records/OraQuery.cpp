@@ -1,7 +1,6 @@
 #include "records/OraQuery.h"
 
 #include "support/OraSession.h"
-#include "support/PackedRows.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -9,30 +8,10 @@
 #include <QSqlRecord>
 #include <cmath>
 
-namespace {
-
-// Rows a driver hands over packed go into the store value by value, typed,
-// read back as QSqlQuery::value() would have given them.
-class StoreSink final : public TRowSink
+int TOraQuery::rowCount() const
 {
-public:
-    explicit StoreSink(TRowStore& rows) : m_rows(rows) {}
-
-    void startRow() override { m_rows.startRow(); }
-    void nullValue(QMetaType type) override { m_rows.addNull(type); }
-    void intValue(qint64 value) override { m_rows.addInt64(value); }
-    void doubleValue(double value) override { m_rows.addDouble(value); }
-    void textValue(const char* utf8, qsizetype size) override { m_rows.addUtf8(utf8, size); }
-    void dateTimeValue(qint64 julianDay, int msecsOfDay) override
-    {
-        m_rows.addDateTime(julianDay, msecsOfDay, Qt::LocalTime);
-    }
-
-private:
-    TRowStore& m_rows;
-};
-
-} // namespace
+    return m_packed ? m_packed->rowCount() : m_rows.rowCount();
+}
 
 TOraQuery::TOraQuery(const QString& name, QObject* parent)
     : QObject(parent)
@@ -86,19 +65,19 @@ void TOraQuery::openAt(int row)
         }
     }
 
+    // Rows the driver offers packed are kept as they came, each value decoded
+    // when it is read; any other driver's are read once into the row store.
     TRowStore rows;
-    if (const TPackedRows* packed = PackedRowsOf(q)) {
-        StoreSink sink(rows);
-        packed->readRows(map, sink);
-    } else {
+    TPackedRowsPtr packed = PackedRowsOf(q);
+    if (!packed) {
         while (q.next()) {
             rows.startRow();
             for (int i : map) {
                 rows.add(q.value(i));
             }
         }
+        rows.squeeze();
     }
-    rows.squeeze();
     if (q.lastError().isValid()) {
         m_session->reportError(q.lastError());
         throw EOraError(SqlErrorText(q.lastError()), m_session->isFatal(q.lastError()));
@@ -106,8 +85,10 @@ void TOraQuery::openAt(int row)
 
     m_fields = fields;
     m_rows = std::move(rows);
+    m_packed = std::move(packed);
+    m_packedColumns = std::move(map);
     m_active = true;
-    m_current = m_rows.rowCount() == 0 ? -1 : qBound(0, row, m_rows.rowCount() - 1);
+    m_current = rowCount() == 0 ? -1 : qBound(0, row, rowCount() - 1);
     emit opened();
     if (DataChange) {
         DataChange();
@@ -124,6 +105,8 @@ void TOraQuery::Close()
     }
     m_active = false;
     m_rows.clear();
+    m_packed.reset();
+    m_packedColumns.clear();
     m_current = -1;
     emit closed();
     if (AfterClose) {
@@ -140,7 +123,7 @@ void TOraQuery::Refresh()
 
 void TOraQuery::setRecNo(int row)
 {
-    if (!m_active || row < 0 || row >= m_rows.rowCount() || row == m_current) {
+    if (!m_active || row < 0 || row >= rowCount() || row == m_current) {
         return;
     }
     m_current = row;
@@ -157,8 +140,11 @@ int TOraQuery::fieldIndex(const QString& name) const
 
 QVariant TOraQuery::value(int row, int field) const
 {
-    if (field >= m_fields.size()) {
+    if (field < 0 || field >= m_fields.size()) {
         return {};
+    }
+    if (m_packed) {
+        return m_packed->value(row, m_packedColumns.at(field));
     }
     return m_rows.value(row, field);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/RowStore.h"
+#include "support/PackedRows.h"
 
 #include <QObject>
 #include <QString>
@@ -85,7 +86,7 @@ public:
     void Refresh();
 
     bool Active() const { return m_active; }
-    int RecordCount() const { return m_active ? m_rows.rowCount() : -1; }
+    int RecordCount() const { return m_active ? rowCount() : -1; }
     bool IsEmpty() const { return RecordCount() <= 0; }
 
     // Current row, 0-based; -1 when closed or empty.
@@ -114,12 +115,17 @@ signals:
 
 private:
     void openAt(int row);
+    int rowCount() const;
 
     TOraSession* m_session = nullptr;
     QString m_sql;
     QStringList m_persistent;
     QStringList m_fields;
+    // The rows: kept packed as the driver offered them (m_packedColumns: each
+    // field's column in them), or read into the row store.
     TRowStore m_rows;
+    TPackedRowsPtr m_packed;
+    QVector<int> m_packedColumns;
     bool m_active = false;
     int m_current = -1;
 };

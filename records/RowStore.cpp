@@ -1,8 +1,6 @@
 #include "records/RowStore.h"
 
 #include <QDateTime>
-#include <QStringDecoder>
-#include <QVarLengthArray>
 
 #include <cstring>
 
@@ -30,7 +28,7 @@ qint64 unzigzag(quint64 v)
     return qint64(v >> 1) ^ -qint64(v & 1);
 }
 
-bool isLatin1(QStringView s)
+bool isLatin1(const QString& s)
 {
     for (const QChar c : s) {
         if (c.unicode() > 0xff) {
@@ -38,21 +36,6 @@ bool isLatin1(QStringView s)
         }
     }
     return true;
-}
-
-bool isAscii(const char* s, qsizetype n)
-{
-    quint64 seen = 0;
-    qsizetype i = 0;
-    for (; i + 8 <= n; i += 8) {
-        quint64 word;
-        std::memcpy(&word, s + i, 8);
-        seen |= word;
-    }
-    for (; i < n; ++i) {
-        seen |= uchar(s[i]);
-    }
-    return !(seen & 0x8080808080808080ULL);
 }
 
 class Reader
@@ -145,69 +128,11 @@ void TRowStore::putBytes(const void* data, qsizetype n)
     std::memcpy(grow(n), data, size_t(n));
 }
 
-void TRowStore::addNull(QMetaType type)
-{
-    putTag(Null);
-    putCount(quint64(type.id()));
-}
-
-void TRowStore::addInt64(qint64 value)
-{
-    putTag(Int64);
-    putCount(zigzag(value));
-}
-
-void TRowStore::addDouble(double value)
-{
-    putTag(Double);
-    putBytes(&value, sizeof value);
-}
-
-void TRowStore::addText(QStringView s)
-{
-    if (isLatin1(s)) {
-        putTag(Latin1);
-        putCount(quint64(s.size()));
-        char* out = grow(s.size());
-        for (const QChar c : s) {
-            *out++ = char(c.unicode());
-        }
-    } else {
-        putTag(Utf16);
-        putCount(quint64(s.size()));
-        putBytes(s.data(), s.size() * qsizetype(sizeof(QChar)));
-    }
-}
-
-void TRowStore::addUtf8(const char* utf8, qsizetype size)
-{
-    if (isAscii(utf8, size)) {
-        putTag(Latin1);
-        putCount(quint64(size));
-        putBytes(utf8, size);
-        return;
-    }
-    // Decoded as QString::fromUtf8 decodes (a leading BOM kept, a broken
-    // sequence replaced), on the stack instead of in a string of its own.
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    QVarLengthArray<QChar, 256> text(decoder.requiredSpace(size));
-    const QChar* end = decoder.appendToBuffer(text.data(), QByteArrayView(utf8, size));
-    addText(QStringView(text.data(), end - text.data()));
-}
-
-void TRowStore::addDateTime(qint64 julianDay, int msecsOfDay, Qt::TimeSpec spec)
-{
-    putTag(DateTime);
-    putTag(quint8(spec));
-    putCount(zigzag(julianDay));
-    putCount(quint64(msecsOfDay));
-}
-
 void TRowStore::add(const QVariant& v)
 {
     if (v.isNull()) {
-        addNull(v.metaType());
+        putTag(Null);
+        putCount(quint64(v.metaType().id()));
         return;
     }
     switch (v.typeId()) {
@@ -215,25 +140,41 @@ void TRowStore::add(const QVariant& v)
         const QString& s = *static_cast<const QString*>(v.constData());
         if (s.isNull()) {
             putTag(NullText);
+        } else if (isLatin1(s)) {
+            putTag(Latin1);
+            putCount(quint64(s.size()));
+            char* out = grow(s.size());
+            for (const QChar c : s) {
+                *out++ = char(c.unicode());
+            }
         } else {
-            addText(s);
+            putTag(Utf16);
+            putCount(quint64(s.size()));
+            putBytes(s.constData(), s.size() * qsizetype(sizeof(QChar)));
         }
         return;
     }
     case QMetaType::LongLong:
-        addInt64(v.toLongLong());
+        putTag(Int64);
+        putCount(zigzag(v.toLongLong()));
         return;
     case QMetaType::Int:
         putTag(Int);
         putCount(zigzag(v.toInt()));
         return;
-    case QMetaType::Double:
-        addDouble(v.toDouble());
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        putTag(Double);
+        putBytes(&d, sizeof d);
         return;
+    }
     case QMetaType::QDateTime: {
         const QDateTime& dt = *static_cast<const QDateTime*>(v.constData());
         if (dt.isValid() && (dt.timeSpec() == Qt::LocalTime || dt.timeSpec() == Qt::UTC)) {
-            addDateTime(dt.date().toJulianDay(), dt.time().msecsSinceStartOfDay(), dt.timeSpec());
+            putTag(DateTime);
+            putTag(quint8(dt.timeSpec()));
+            putCount(zigzag(dt.date().toJulianDay()));
+            putCount(quint64(dt.time().msecsSinceStartOfDay()));
             return;
         }
         break;

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QStringView>
 #include <QVariant>
 
 // The rows of a query result, held compactly: every value of every row packed
@@ -22,14 +21,6 @@ public:
     // Starts the next row; its values follow with add().
     void startRow();
     void add(const QVariant& value);
-    // The same values typed, as a packed result hands them over: no QVariant
-    // on the way. Text comes as UTF-8; a date-time as its fields and spec.
-    void addNull(QMetaType type);
-    void addInt64(qint64 value);
-    void addDouble(double value);
-    void addText(QStringView text);
-    void addUtf8(const char* utf8, qsizetype size);
-    void addDateTime(qint64 julianDay, int msecsOfDay, Qt::TimeSpec spec);
     // Gives back the room reserved for rows that did not come.
     void squeeze();
 

@@ -157,7 +157,9 @@ std::optional<QByteArray> HeadOfficeLink::exchange(const Message& request, QStri
                     *why = QStringLiteral("answer too large");
                     return std::nullopt;
                 }
-                payload.resize(qsizetype(length));
+                // Exactly its size (resize() would round up): a result
+                // keeps this buffer for as long as its rows are read.
+                payload = QByteArray(qsizetype(length), Qt::Uninitialized);
             } else {
                 have += n;
             }

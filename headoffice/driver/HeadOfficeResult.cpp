@@ -5,7 +5,8 @@
 #include <QDateTime>
 #include <QSqlError>
 #include <QSqlField>
-#include <QVarLengthArray>
+
+#include <memory>
 
 namespace headoffice {
 
@@ -14,44 +15,18 @@ using protocol::Type;
 
 namespace {
 
-// A column's type: that of its first value that is not NULL, text for a
-// column of NULLs only.
-QMetaType columnType(wire::ValueTag tag)
+// The rows of an answer kept by a reader after the statement is gone: they
+// share the answer's bytes with the result they came from.
+class KeptRows final : public TPackedRows
 {
-    switch (tag) {
-    case wire::TagInt:
-        return QMetaType::fromType<qlonglong>();
-    case wire::TagDouble:
-        return QMetaType::fromType<double>();
-    case wire::TagDateTime:
-        return QMetaType::fromType<QDateTime>();
-    default:
-        return QMetaType::fromType<QString>();
-    }
-}
+public:
+    explicit KeptRows(const protocol::PackedResult& rows) : m_rows(rows) {}
+    int rowCount() const override { return int(m_rows.rowCount()); }
+    QVariant value(int row, int column) const override { return m_rows.value(row, column); }
 
-void handValue(protocol::ValueCursor v, QMetaType type, TRowSink& sink)
-{
-    switch (v.tag()) {
-    case wire::TagInt:
-        sink.intValue(v.integer());
-        break;
-    case wire::TagDouble:
-        sink.doubleValue(v.real());
-        break;
-    case wire::TagString: {
-        const QByteArrayView text = v.utf8();
-        sink.textValue(text.data(), text.size());
-        break;
-    }
-    case wire::TagDateTime:
-        sink.dateTimeValue(v.julianDay(), v.msecsOfDay());
-        break;
-    default:
-        sink.nullValue(type);
-        break;
-    }
-}
+private:
+    const protocol::PackedResult m_rows;
+};
 
 QString bareName(QString name)
 {
@@ -76,7 +51,6 @@ HeadOfficeDriver* HeadOfficeResult::ownDriver() const
 void HeadOfficeResult::clearRows()
 {
     m_record.clear();
-    m_types.clear();
     m_rows.clear();
     m_indexedRow = -1;
     setAt(QSql::BeforeFirstRow);
@@ -86,12 +60,12 @@ void HeadOfficeResult::clearRows()
 const char* HeadOfficeResult::valueAt(int field)
 {
     const int row = at();
-    if (row < 0 || row >= m_rows.rowCount() || field < 0 || field >= m_types.size()) {
+    if (row < 0 || row >= m_rows.rowCount() || field < 0 || field >= m_rows.columns().size()) {
         return nullptr;
     }
     if (row != m_indexedRow) {
         // A row is walked once, whichever of its fields are read and in what order.
-        m_fieldAt.resize(m_types.size());
+        m_fieldAt.resize(m_rows.columns().size());
         protocol::ValueCursor v = m_rows.row(row);
         for (const char*& at : m_fieldAt) {
             at = v.position();
@@ -108,8 +82,7 @@ QVariant HeadOfficeResult::data(int field)
     if (!at) {
         return {};
     }
-    const protocol::ValueCursor v(at);
-    return v.isNull() ? QVariant(m_types.at(field)) : v.toVariant();
+    return m_rows.value(protocol::ValueCursor(at), field);
 }
 
 bool HeadOfficeResult::isNull(int field)
@@ -120,28 +93,10 @@ bool HeadOfficeResult::isNull(int field)
 
 QVariant HeadOfficeResult::handle() const
 {
-    return isActive() && isSelect() ? QVariant::fromValue(static_cast<const TPackedRows*>(this)) : QVariant();
-}
-
-void HeadOfficeResult::readRows(const QList<int>& columns, TRowSink& sink) const
-{
-    const qsizetype width = m_types.size();
-    QVarLengthArray<const char*, 64> at(width);
-    for (qsizetype r = 0; r < m_rows.rowCount(); ++r) {
-        protocol::ValueCursor v = m_rows.row(r);
-        for (qsizetype c = 0; c < width; ++c) {
-            at[c] = v.position();
-            v.next();
-        }
-        sink.startRow();
-        for (const int c : columns) {
-            if (c < 0 || c >= width) {
-                sink.nullValue(QMetaType());
-            } else {
-                handValue(protocol::ValueCursor(at[c]), m_types[c], sink);
-            }
-        }
+    if (!isActive() || !isSelect()) {
+        return {};
     }
+    return QVariant::fromValue(TPackedRowsPtr(std::make_shared<const KeptRows>(m_rows)));
 }
 
 bool HeadOfficeResult::reset(const QString& query)
@@ -213,8 +168,7 @@ bool HeadOfficeResult::run(const QString& sql, bool withBinds)
 
     const QStringList& columns = m_rows.columns();
     for (int c = 0; c < columns.size(); ++c) {
-        m_types.append(columnType(m_rows.columnTags().at(c)));
-        m_record.append(QSqlField(columns.at(c), m_types.at(c)));
+        m_record.append(QSqlField(columns.at(c), m_rows.columnTypes().at(c)));
     }
     for (const protocol::WireBind& out : m_rows.outBinds()) {
         for (int i = 0; i < boundValueCount(); ++i) {

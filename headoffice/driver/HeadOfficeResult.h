@@ -3,7 +3,7 @@
 // A statement on the stand-in: every row arrives with the answer to exec, so
 // size() is exact and the result can be walked in any direction. The answer is
 // kept as its bytes came; a value is decoded when it is read, and handle()
-// offers the rows packed (TPackedRows) to a reader that takes them all.
+// offers the rows packed (TPackedRowsPtr) to a reader that keeps them all.
 
 #include "headoffice/protocol/PackedResult.h"
 #include "support/PackedRows.h"
@@ -17,13 +17,12 @@ namespace headoffice {
 
 class HeadOfficeDriver;
 
-class HeadOfficeResult : public QSqlResult, public TPackedRows
+class HeadOfficeResult : public QSqlResult
 {
 public:
     explicit HeadOfficeResult(const HeadOfficeDriver* driver);
 
     QVariant handle() const override;
-    void readRows(const QList<int>& columns, TRowSink& sink) const override;
 
 protected:
     QVariant data(int field) override;
@@ -47,8 +46,6 @@ private:
     const char* valueAt(int field);
 
     QSqlRecord m_record;
-    // Each column's type, which its NULLs carry.
-    QList<QMetaType> m_types;
     protocol::PackedResult m_rows;
     // Where each value of row m_indexedRow starts.
     QList<const char*> m_fieldAt;

@@ -41,38 +41,49 @@ public:
         return need(qint64(n) * qMax(1, minItemBytes)) ? n : 0;
     }
 
-    // Checks the value here and steps over it; its tag.
+    // Checks the value here and steps over it; its tag (TagNull once failed).
     wire::ValueTag value()
     {
-        const auto tag = wire::ValueTag(u8());
+        if (m_failed || m_p == m_end) {
+            fail();
+            return wire::TagNull;
+        }
+        const auto tag = wire::ValueTag(quint8(*m_p));
+        const qint64 left = m_end - m_p;
         switch (tag) {
         case wire::TagNull:
-            break;
+            m_p += 1;
+            return tag;
         case wire::TagInt:
         case wire::TagDouble:
-            if (need(8)) {
-                m_p += 8;
+            if (left >= 9) {
+                m_p += 9;
+                return tag;
             }
             break;
         case wire::TagString:
-            if (const quint32 n = u32(); need(n)) {
-                m_p += n;
+            if (left >= 5) {
+                const qint64 n = qFromBigEndian<quint32>(m_p + 1);
+                if (left - 5 >= n) {
+                    m_p += 5 + n;
+                    return tag;
+                }
             }
             break;
         case wire::TagDateTime:
-            if (need(12)) {
-                const qint32 ms = qFromBigEndian<qint32>(m_p + 8);
-                m_p += 12;
-                if (ms < 0 || ms >= 86400000) {
-                    fail();
+            if (left >= 13) {
+                const qint32 ms = qFromBigEndian<qint32>(m_p + 9);
+                if (ms >= 0 && ms < 86400000) {
+                    m_p += 13;
+                    return tag;
                 }
             }
             break;
         default:
-            fail();
             break;
         }
-        return tag;
+        fail();
+        return wire::TagNull;
     }
 
 private:
@@ -81,7 +92,33 @@ private:
     bool m_failed = false;
 };
 
+QMetaType typeOf(wire::ValueTag tag)
+{
+    switch (tag) {
+    case wire::TagInt:
+        return QMetaType::fromType<qlonglong>();
+    case wire::TagDouble:
+        return QMetaType::fromType<double>();
+    case wire::TagDateTime:
+        return QMetaType::fromType<QDateTime>();
+    default:
+        return QMetaType::fromType<QString>();
+    }
+}
+
 } // namespace
+
+QVariant PackedResult::value(qsizetype row, qsizetype column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= m_types.size()) {
+        return {};
+    }
+    ValueCursor v = this->row(row);
+    for (qsizetype c = 0; c < column; ++c) {
+        v.next();
+    }
+    return value(v, column);
+}
 
 QVariant ValueCursor::toVariant() const
 {
@@ -124,12 +161,13 @@ bool PackedResult::adopt(const QByteArray& payload)
     QList<quint32> rowStart;
     rowStart.reserve(qsizetype(rows));
     QList<wire::ValueTag> tags(qsizetype(cols), wire::TagNull);
+    wire::ValueTag* tagOf = tags.data();
     for (quint32 i = 0; i < rows && r.ok(); ++i) {
         rowStart.append(quint32(r.position() - base));
         for (quint32 c = 0; c < cols; ++c) {
             const wire::ValueTag tag = r.value();
-            if (tags[c] == wire::TagNull) {
-                tags[c] = tag;
+            if (tagOf[c] == wire::TagNull) {
+                tagOf[c] = tag;
             }
         }
     }
@@ -156,7 +194,10 @@ bool PackedResult::adopt(const QByteArray& payload)
     m_bytes = payload;
     m_columns = std::move(columns);
     m_rowStart = std::move(rowStart);
-    m_columnTags = std::move(tags);
+    m_types.reserve(tags.size());
+    for (const wire::ValueTag tag : tags) {
+        m_types.append(typeOf(tag));
+    }
     m_rowsAffected = rowsAffected;
     m_outBinds = std::move(outBinds);
     return true;

@@ -83,9 +83,18 @@ public:
     qsizetype rowCount() const { return m_rowStart.size(); }
     // The first value of a row; the row's values follow in column order.
     ValueCursor row(qsizetype r) const { return ValueCursor(m_bytes.constData() + m_rowStart[r]); }
-    // Each column's tag of its first value that is not NULL; TagNull for a
-    // column of NULLs only.
-    const QList<wire::ValueTag>& columnTags() const { return m_columnTags; }
+    // A value of a row, found by walking the row from its start: as the
+    // driver hands it out, a NULL typed by its column; invalid when either is
+    // out of range.
+    QVariant value(qsizetype row, qsizetype column) const;
+    // The value at v, of the column given (for its NULL's type).
+    QVariant value(ValueCursor v, qsizetype column) const
+    {
+        return v.isNull() ? QVariant(m_types.at(column)) : v.toVariant();
+    }
+    // Each column's type: that of its first value that is not NULL, text for
+    // a column of NULLs only.
+    const QList<QMetaType>& columnTypes() const { return m_types; }
     qint64 rowsAffected() const { return m_rowsAffected; }
     const QList<WireBind>& outBinds() const { return m_outBinds; }
 
@@ -93,7 +102,7 @@ private:
     QByteArray m_bytes;
     QStringList m_columns;
     QList<quint32> m_rowStart; // a reply is at most MaxReplyFrame bytes
-    QList<wire::ValueTag> m_columnTags;
+    QList<QMetaType> m_types;
     qint64 m_rowsAffected = -1;
     QList<WireBind> m_outBinds;
 };
