@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
 #include <utility>
 
 namespace headoffice {
@@ -173,6 +174,11 @@ EngineCore::~EngineCore()
 
 void EngineCore::open(const StoreConfig& cfg)
 {
+    // SQLite counts its memory under one lock the whole process shares, for
+    // every allocation: sessions on several threads would queue there. The
+    // count is of no use here. (Too late once SQLite started; then it stays.)
+    static std::once_flag noMemoryCount;
+    std::call_once(noMemoryCount, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     config = cfg;
     const QByteArray path = cfg.mainDatabase.toUtf8();
     // One thread uses a session at a time (Session::stop() only interrupts,

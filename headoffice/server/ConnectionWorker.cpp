@@ -1,6 +1,7 @@
 #include "headoffice/server/ConnectionWorker.h"
 
 #include "headoffice/server/ResultStream.h"
+#include "headoffice/server/SocketIo.h"
 
 #include <QDeadlineTimer>
 #include <QTcpSocket>
@@ -86,6 +87,8 @@ ConnectionWorker::ReadStatus ConnectionWorker::readFrame(QTcpSocket& socket, pro
                                                          int timeoutMs, QByteArray* payload)
 {
     QDeadlineTimer deadline = timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs);
+    const int fd = int(socket.socketDescriptor());
+    char buffer[16 * 1024];
     for (;;) {
         if (auto frame = reader.next()) {
             *payload = *frame;
@@ -94,23 +97,21 @@ ConnectionWorker::ReadStatus ConnectionWorker::readFrame(QTcpSocket& socket, pro
         if (reader.oversized()) {
             return ReadStatus::Bad;
         }
-        if (ending()) {
-            return ReadStatus::Closed;
-        }
-        if (socket.bytesAvailable() > 0) {
-            reader.append(socket.readAll());
-            continue;
-        }
-        if (socket.state() != QAbstractSocket::ConnectedState) {
+        if (ending() || socket.state() != QAbstractSocket::ConnectedState) {
             return ReadStatus::Closed;
         }
         if (deadline.hasExpired()) {
             return ReadStatus::TimedOut;
         }
-        if (socket.waitForReadyRead(PollMs)) {
-            reader.append(socket.readAll());
-        } else if (socket.error() != QAbstractSocket::SocketTimeoutError
-                   && socket.error() != QAbstractSocket::UnknownSocketError) {
+        const qint64 left = deadline.remainingTime();
+        qsizetype got = 0;
+        switch (socketio::readSome(fd, left < 0 ? PollMs : int(qMin<qint64>(PollMs, left)), buffer, sizeof buffer, &got)) {
+        case socketio::Read::Data:
+            reader.append(buffer, got);
+            break;
+        case socketio::Read::Nothing:
+            break;
+        case socketio::Read::Closed:
             return ReadStatus::Closed;
         }
     }
@@ -123,27 +124,32 @@ bool ConnectionWorker::send(QTcpSocket& socket, const Message& m)
 
 bool ConnectionWorker::sendFrame(QTcpSocket& socket, const QByteArray& frame)
 {
-    socket.write(frame);
-    while (socket.bytesToWrite() > 0) {
+    const int fd = int(socket.socketDescriptor());
+    const char* data = frame.constData();
+    qsizetype left = frame.size();
+    for (;;) {
         if (ending() || socket.state() != QAbstractSocket::ConnectedState) {
             return false;
         }
-        if (!socket.waitForBytesWritten(PollMs) && socket.error() != QAbstractSocket::SocketTimeoutError
-            && socket.error() != QAbstractSocket::UnknownSocketError) {
+        switch (socketio::writeSome(fd, PollMs, &data, &left)) {
+        case socketio::Write::Done:
+            return true;
+        case socketio::Write::Blocked:
+            break;
+        case socketio::Write::Failed:
             return false;
         }
     }
-    return true;
 }
 
 void ConnectionWorker::stall(QTcpSocket& socket)
 {
     // Takes whatever the client sends and never answers, until it gives up.
+    const int fd = int(socket.socketDescriptor());
+    char buffer[16 * 1024];
+    qsizetype got = 0;
     while (!ending() && socket.state() == QAbstractSocket::ConnectedState) {
-        if (socket.waitForReadyRead(PollMs)) {
-            socket.readAll();
-        } else if (socket.error() != QAbstractSocket::SocketTimeoutError
-                   && socket.error() != QAbstractSocket::UnknownSocketError) {
+        if (socketio::readSome(fd, PollMs, buffer, sizeof buffer, &got) == socketio::Read::Closed) {
             return;
         }
     }

@@ -1,7 +1,7 @@
 // Benchmark (not a test) of the stand-in's own side, on a generated world:
 //
 //   bench_standin --world DIR [--computer NAME] [--server PROGRAM] [--rounds N] [--seconds S]
-//                 [--only engine|wire|throughput] [--profile engine|wire]
+//                 [--only engine|wire|throughput] [--profile engine|wire|onerow]
 //
 // - engine: the record list's statement (the demo installer's default view)
 //   run by a Session in this process, as any caller of the engine gets it;
@@ -12,8 +12,9 @@
 //   in queries a second, the clients reading the answers' bytes only.
 //
 // The server is the built tallyra-headoffice, started on a copy-free
-// configuration over DIR. With --profile only that side runs, over and over,
-// for a profiler to watch.
+// configuration over DIR. With --profile only one load runs, over and over,
+// for a profiler to watch: the engine alone, the record list on 8
+// connections, or the one-row query on one (--seconds long).
 
 #include "ConsoleStatements.h"
 
@@ -361,9 +362,12 @@ int main(int argc, char** argv)
         return 2;
     }
     if (profile == QLatin1String("wire")) {
-        // Both kinds of load, for a profiler attached to the server.
-        const QByteArray request = executeFrame(list);
-        throughput(8, seconds, server, request);
+        // The record list on 8 connections, for a profiler attached to the server.
+        throughput(8, seconds, server, executeFrame(list));
+        return 0;
+    }
+    if (profile == QLatin1String("onerow")) {
+        throughput(1, seconds, server, executeFrame(oneRow));
         return 0;
     }
     if (only.isEmpty() || only == QLatin1String("wire")) {
