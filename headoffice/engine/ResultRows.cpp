@@ -10,29 +10,31 @@ namespace headoffice {
 
 qint64 readValue(sqlite3_stmt* st, int i, bool dateColumn, ValueRef* v)
 {
-    // Each value is read once, as its own type: asking an integer for its
-    // size in bytes would make SQLite write it out as text first.
+    // Each value is read once, as its own type (asking an integer for its
+    // size in bytes would make SQLite write it out as text first), through
+    // the column's value: one call into the statement, not one per question.
     constexpr qint64 Slot = 16;
-    switch (sqlite3_column_type(st, i)) {
+    sqlite3_value* value = sqlite3_column_value(st, i);
+    switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
         v->kind = ValueRef::Kind::Integer;
-        v->integer = sqlite3_column_int64(st, i);
+        v->integer = sqlite3_value_int64(value);
         return Slot + 8;
     case SQLITE_FLOAT:
         v->kind = ValueRef::Kind::Real;
-        v->real = sqlite3_column_double(st, i);
+        v->real = sqlite3_value_double(value);
         return Slot + 8;
     case SQLITE_NULL:
         v->kind = ValueRef::Kind::Null;
         return Slot;
     case SQLITE_BLOB:
         v->kind = ValueRef::Kind::Blob;
-        v->bytes = static_cast<const char*>(sqlite3_column_blob(st, i));
-        v->size = sqlite3_column_bytes(st, i);
+        v->bytes = static_cast<const char*>(sqlite3_value_blob(value));
+        v->size = sqlite3_value_bytes(value);
         return Slot + v->size;
     default:
-        v->bytes = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-        v->size = sqlite3_column_bytes(st, i);
+        v->bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        v->size = sqlite3_value_bytes(value);
         v->kind = dateColumn && parseDateFields(v->bytes, v->size, &v->integer, &v->msecsOfDay) ? ValueRef::Kind::Date
                                                                                                  : ValueRef::Kind::Text;
         return Slot + v->size;
@@ -66,12 +68,12 @@ void ResultRows::start(const QStringList& columns)
 
 void ResultRows::row(const ValueRef* values, int count)
 {
-    QVariantList row(count);
-    QVariant* out = row.data();
+    QVariantList row;
+    row.reserve(count);
     for (int i = 0; i < count; ++i) {
         const ValueRef& v = values[i];
         if (v.kind != ValueRef::Kind::Text || i >= m_last.size()) {
-            out[i] = toVariant(v);
+            row.emplaceBack(toVariant(v));
             continue;
         }
         LastText& last = m_last[i];
@@ -82,7 +84,7 @@ void ResultRows::row(const ValueRef* values, int count)
                 std::memcpy(last.bytes.data(), v.bytes, size_t(v.size));
             last.set = true;
         }
-        out[i] = QVariant(last.text);
+        row.emplaceBack(last.text);
     }
     m_rows.append(std::move(row));
 }
