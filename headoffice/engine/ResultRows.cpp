@@ -63,7 +63,33 @@ QVariant toVariant(const ValueRef& v)
 void ResultRows::start(const QStringList& columns)
 {
     m_rows.clear();
-    m_last = QList<LastText>(columns.size());
+    m_recent = QList<RecentTexts>(columns.size());
+}
+
+const QString& ResultRows::text(int column, const char* bytes, qsizetype size)
+{
+    RecentTexts& recent = m_recent[column];
+    // The value seen last first: rows sorted by a column repeat it. A column
+    // whose values rarely come back (a key) is compared with that one only.
+    const int tries = recent.hits * 4 >= recent.lookups || recent.lookups < 64 ? recent.used : qMin(recent.used, 1);
+    ++recent.lookups;
+    for (int k = 0, at = recent.last; k < tries; ++k, at = (at + 1) % RecentTexts::Size) {
+        Recent& r = recent.values[at];
+        if (r.bytes.size() == size && std::memcmp(r.bytes.constData(), bytes, size_t(size)) == 0) {
+            recent.last = at;
+            ++recent.hits;
+            return r.text;
+        }
+    }
+    const int at = recent.used < RecentTexts::Size ? recent.used++ : recent.next;
+    recent.next = (at + 1) % RecentTexts::Size;
+    recent.last = at;
+    Recent& r = recent.values[at];
+    r.text = QString::fromUtf8(bytes, size);
+    r.bytes.resize(size);
+    if (size > 0)
+        std::memcpy(r.bytes.data(), bytes, size_t(size));
+    return r.text;
 }
 
 void ResultRows::row(const ValueRef* values, int count)
@@ -72,19 +98,10 @@ void ResultRows::row(const ValueRef* values, int count)
     row.reserve(count);
     for (int i = 0; i < count; ++i) {
         const ValueRef& v = values[i];
-        if (v.kind != ValueRef::Kind::Text || i >= m_last.size()) {
+        if (v.kind == ValueRef::Kind::Text && i < m_recent.size())
+            row.emplaceBack(text(i, v.bytes, v.size));
+        else
             row.emplaceBack(toVariant(v));
-            continue;
-        }
-        LastText& last = m_last[i];
-        if (!last.set || last.bytes.size() != v.size || std::memcmp(last.bytes.constData(), v.bytes, size_t(v.size)) != 0) {
-            last.text = QString::fromUtf8(v.bytes, v.size);
-            last.bytes.resize(v.size);
-            if (v.size > 0)
-                std::memcpy(last.bytes.data(), v.bytes, size_t(v.size));
-            last.set = true;
-        }
-        row.emplaceBack(last.text);
     }
     m_rows.append(std::move(row));
 }
