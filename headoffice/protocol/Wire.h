@@ -29,14 +29,18 @@ public:
     void textValue(const char* utf8, qsizetype size);
     void dateTimeValue(qint64 julianDay, qint32 msecsOfDay);
 
-    qsizetype size() const { return m_bytes.size(); }
+    qsizetype size() const { return m_size; }
     // Writes v over the four bytes at `at` (a count or length known only later).
     void patchU32(qsizetype at, quint32 v);
-    const QByteArray& bytes() const { return m_bytes; }
-    QByteArray take() { return std::move(m_bytes); }
+    // What was written; the writer is empty afterwards.
+    QByteArray take();
 
 private:
-    QByteArray m_bytes;
+    char* grow(qsizetype n);
+    void bytes(const char* data, qsizetype size);
+
+    QByteArray m_bytes;  // its size is the capacity; m_size bytes are written
+    qsizetype m_size = 0;
 };
 
 class Reader
