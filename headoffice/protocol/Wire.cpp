@@ -11,6 +11,11 @@ namespace {
 enum ValueTag : quint8 { TagNull = 0, TagInt = 1, TagDouble = 2, TagString = 3, TagDateTime = 4 };
 }
 
+Writer::Writer(QByteArray buffer) : m_bytes(std::move(buffer))
+{
+    m_bytes.resize(m_bytes.capacity());
+}
+
 char* Writer::grow(qsizetype n)
 {
     // Room for n more bytes; the buffer doubles, so a large answer is copied

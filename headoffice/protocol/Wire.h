@@ -14,6 +14,11 @@ namespace headoffice::wire {
 class Writer
 {
 public:
+    Writer() = default;
+    // Writes into `buffer`'s room (its contents are dropped), so that a
+    // buffer kept from an earlier message is used again.
+    explicit Writer(QByteArray buffer);
+
     void u8(quint8 v);
     void u32(quint32 v);
     void i32(qint32 v) { u32(quint32(v)); }

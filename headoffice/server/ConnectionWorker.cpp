@@ -17,6 +17,9 @@ namespace {
 
 constexpr int PollMs = 200;
 
+// The largest answer buffer a connection keeps for its next answer.
+constexpr qsizetype MaxSpareAnswer = 32 * 1024 * 1024;
+
 // Oracle's codes and texts for the refusals at connect time.
 constexpr int OraLogonDenied = 1017;
 constexpr int OraUnknownSid = 12505;
@@ -229,6 +232,7 @@ void ConnectionWorker::serve(QTcpSocket& socket)
     } forget{this};
 
     QByteArray payload;
+    QByteArray spare;  // the last answer's buffer, written into again
     int statementNo = 0;
     for (;;) {
         const ReadStatus status = readFrame(socket, reader, -1, &payload);
@@ -267,7 +271,7 @@ void ConnectionWorker::serve(QTcpSocket& socket)
                     reply = protocol::makeError(rules.failCode, rules.failText);
                     break;
                 case FailureRules::Action::Run:
-                    answer = runStatement(*session, request->execute);
+                    answer = runStatement(*session, request->execute, std::move(spare));
                     break;
                 }
                 break;
@@ -311,6 +315,8 @@ void ConnectionWorker::serve(QTcpSocket& socket)
             || !(answer.isEmpty() ? send(socket, reply) : sendFrame(socket, answer))) {
             break;
         }
+        // Kept while it is of a usual size; one huge answer's memory goes with it.
+        spare = answer.capacity() <= MaxSpareAnswer ? std::move(answer) : QByteArray();
     }
 
     // A connection that ends any other way than by commit leaves nothing behind.
@@ -322,14 +328,14 @@ void ConnectionWorker::serve(QTcpSocket& socket)
     }
 }
 
-QByteArray ConnectionWorker::runStatement(Session& session, const protocol::Execute& ex)
+QByteArray ConnectionWorker::runStatement(Session& session, const protocol::Execute& ex, QByteArray spare)
 {
     QList<Bind> binds;
     binds.reserve(ex.binds.size());
     for (const protocol::WireBind& b : ex.binds) {
         binds.append(Bind{b.name, b.value, b.out});
     }
-    ResultStream rows;
+    ResultStream rows(std::move(spare));
     const ExecResult r = session.execute(ex.sql, binds, rows);
     return rows.finish(r);
 }
