@@ -201,7 +201,6 @@ void EngineCore::open(const StoreConfig& cfg)
     // Sorting and grouping a large result stay in memory instead of going
     // through temporary files; the temporary tables (DUAL) are small.
     exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
-    exec(QStringLiteral("PRAGMA mmap_size=268435456"));
     for (auto it = cfg.links.cbegin(); it != cfg.links.cend(); ++it) {
         const QString name = sql::asciiUpper(it.key());
         if (name.isEmpty() || name == QLatin1String("MAIN") || name == QLatin1String("TEMP"))
