@@ -201,6 +201,9 @@ void EngineCore::open(const StoreConfig& cfg)
     // Sorting and grouping a large result stay in memory instead of going
     // through temporary files; the temporary tables (DUAL) are small.
     exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
+    // Room for a world's pages (a large one is a few MiB), taken only as they are read:
+    // a list read again comes from memory, not from the file once more.
+    exec(QStringLiteral("PRAGMA cache_size=-32768"));
     for (auto it = cfg.links.cbegin(); it != cfg.links.cend(); ++it) {
         const QString name = sql::asciiUpper(it.key());
         if (name.isEmpty() || name == QLatin1String("MAIN") || name == QLatin1String("TEMP"))
