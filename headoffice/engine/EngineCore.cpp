@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
 #include <utility>
 
 namespace headoffice {
@@ -173,6 +174,11 @@ EngineCore::~EngineCore()
 
 void EngineCore::open(const StoreConfig& cfg)
 {
+    // SQLite counts its memory under one lock the whole process shares, for
+    // every allocation: sessions on several threads would queue there. The
+    // count is of no use here. (Too late once SQLite started; then it stays.)
+    static std::once_flag noMemoryCount;
+    std::call_once(noMemoryCount, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     config = cfg;
     const QByteArray path = cfg.mainDatabase.toUtf8();
     // One thread uses a session at a time (Session::stop() only interrupts,
@@ -195,7 +201,9 @@ void EngineCore::open(const StoreConfig& cfg)
     // Sorting and grouping a large result stay in memory instead of going
     // through temporary files; the temporary tables (DUAL) are small.
     exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
-    exec(QStringLiteral("PRAGMA mmap_size=268435456"));
+    // Room for a world's pages (a large one is a few MiB), taken only as they are read:
+    // a list read again comes from memory, not from the file once more.
+    exec(QStringLiteral("PRAGMA cache_size=-32768"));
     for (auto it = cfg.links.cbegin(); it != cfg.links.cend(); ++it) {
         const QString name = sql::asciiUpper(it.key());
         if (name.isEmpty() || name == QLatin1String("MAIN") || name == QLatin1String("TEMP"))

@@ -92,13 +92,14 @@ struct EngineCore
                    const QList<bool>& dateColumns = {});
     // The parts of run(): prepare a translated statement (under the
     // statement's authorisation, see allowedSchemas), then bind, step and
-    // reset it. Throw OraError.
+    // reset it. Throw OraError. With `cached`, a query whose tables changed
+    // since it was translated (by another program: SQLite prepared it again,
+    // or it fails and the schema is not the same any more) fails with
+    // kStaleStatementCode before a row is read.
     sqlite3_stmt* prepare(const QString& sql);
     ExecResult step(sqlite3_stmt* statement, const QList<Bind>& binds, RowSink* sink, const QList<bool>& dateColumns,
                     CachedQuery* cached = nullptr);
-    // A cached query whose tables changed since it was translated (by another
-    // process: SQLite prepared it again, or it fails and the schema is not the
-    // same any more) fails with kStaleStatementCode before a row is read.
+    // The session's queries, translated and prepared (StatementCache.h).
     StatementCache cache;
     // The schema versions of every attached database, to tell whether a
     // cached translation may be out of date.

@@ -1,5 +1,7 @@
 #include "headoffice/engine/OraDate.h"
 
+#include <ctime>
+
 namespace headoffice {
 
 namespace {
@@ -49,9 +51,17 @@ void putDigits(char16_t* out, int value, int width)
 
 QDateTime wallClockNow()
 {
-    const QDateTime local = QDateTime::currentDateTime();
-    const QTime t = local.time();
-    return wallClock(local.date(), QTime(t.hour(), t.minute(), t.second()));
+    // localtime_r() reads the zone once (and again after tzset()), where
+    // Qt's local time checks the zone file on every call, under a lock.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local)) {
+        const QDateTime qt = QDateTime::currentDateTime();
+        const QTime t = qt.time();
+        return wallClock(qt.date(), QTime(t.hour(), t.minute(), t.second()));
+    }
+    return wallClock(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
+                     QTime(local.tm_hour, local.tm_min, qMin(local.tm_sec, 59)));
 }
 
 QString dateText(const QDateTime& dt)

@@ -1,9 +1,10 @@
 #pragma once
 
 // A result's values as SQLite holds them, and the rows callers of
-// Session::execute() get: values made QVariants, text shared between rows
-// where a column repeats the row before's (a list sorted by store repeats the
-// store's, brand's and vendor's names row after row).
+// Session::execute() get: values made QVariants, a text shared between the
+// rows of a column that repeats it (a list sorted by store repeats the
+// store's, brand's and vendor's names row after row; a state or an
+// installer comes back every few rows).
 
 #include "headoffice/engine/Engine.h"
 
@@ -28,14 +29,27 @@ public:
     void row(const ValueRef* values, int count) override;
 
 private:
-    struct LastText
+    // A column's last few distinct texts: a column of few values (a state,
+    // a brand, an installer) makes each of them once, not once a row.
+    struct Recent
     {
         QByteArray bytes;
         QString text;
-        bool set = false;
     };
+    struct RecentTexts
+    {
+        static constexpr int Size = 8;
+        Recent values[Size];
+        int used = 0;
+        int next = 0;  // replaced next once all are used
+        int last = 0;  // found or made last
+        qint64 lookups = 0;
+        qint64 hits = 0;
+    };
+    const QString& text(int column, const char* bytes, qsizetype size);
+
     QList<QVariantList>& m_rows;
-    QList<LastText> m_last;  // by column
+    QList<RecentTexts> m_recent;  // by column
 };
 
 } // namespace headoffice

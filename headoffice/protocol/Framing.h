@@ -23,6 +23,7 @@ public:
     explicit FrameReader(qint64 limit) : m_limit(limit) {}
 
     void append(const QByteArray& bytes) { m_buffer.append(bytes); }
+    void append(const char* bytes, qsizetype size) { m_buffer.append(bytes, size); }
     // The limit for frames from now on (a connection takes larger requests once logged in).
     void setLimit(qint64 limit) { m_limit = limit; }
     // The next complete frame's payload, if one has arrived.

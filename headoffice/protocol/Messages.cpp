@@ -106,7 +106,8 @@ QByteArray encodeFrame(const Message& m)
 
 void ResultFrame::start(const QStringList& columns)
 {
-    m_writer = wire::Writer();
+    m_writer = m_spare.isNull() ? wire::Writer() : wire::Writer(std::move(m_spare));
+    m_spare = QByteArray();
     m_writer.u32(0);  // the frame's length
     m_writer.u8(quint8(Type::Result));
     m_writer.u32(quint32(columns.size()));

@@ -104,6 +104,8 @@ class ResultFrame
 public:
     // Starts afresh (rows written before are dropped).
     void start(const QStringList& columns);
+    // The buffer the next start() writes into (one kept from an earlier answer).
+    void reuse(QByteArray buffer) { m_spare = std::move(buffer); }
     bool started() const { return m_started; }
     wire::Writer& writer() { return m_writer; }
     void endRow() { ++m_rows; }
@@ -112,6 +114,7 @@ public:
 
 private:
     wire::Writer m_writer;
+    QByteArray m_spare;
     qsizetype m_countAt = 0;
     quint32 m_rows = 0;
     bool m_started = false;

@@ -7,23 +7,35 @@
 
 namespace headoffice::wire {
 
+Writer::Writer(QByteArray buffer) : m_bytes(std::move(buffer))
+{
+    m_bytes.resize(m_bytes.capacity());
+}
+
+char* Writer::grow(qsizetype n)
+{
+    // Room for n more bytes; the buffer doubles, so a large answer is copied
+    // a few times in all, not once a value.
+    if (m_size + n > m_bytes.size())
+        m_bytes.resize(qMax(m_size + n, 2 * m_bytes.size() + 256));
+    char* at = m_bytes.data() + m_size;
+    m_size += n;
+    return at;
+}
+
 void Writer::u8(quint8 v)
 {
-    m_bytes.append(char(v));
+    *grow(1) = char(v);
 }
 
 void Writer::u32(quint32 v)
 {
-    char b[4];
-    qToBigEndian(v, b);
-    m_bytes.append(b, 4);
+    qToBigEndian(v, grow(4));
 }
 
 void Writer::i64(qint64 v)
 {
-    char b[8];
-    qToBigEndian(v, b);
-    m_bytes.append(b, 8);
+    qToBigEndian(v, grow(8));
 }
 
 void Writer::f64(double v)
@@ -33,16 +45,29 @@ void Writer::f64(double v)
     i64(qint64(bits));
 }
 
+void Writer::bytes(const char* data, qsizetype size)
+{
+    if (size > 0)
+        std::memcpy(grow(size), data, size_t(size));
+}
+
 void Writer::str(const QString& s)
 {
     const QByteArray utf8 = s.toUtf8();
     u32(quint32(utf8.size()));
-    m_bytes.append(utf8);
+    bytes(utf8.constData(), utf8.size());
 }
 
 void Writer::patchU32(qsizetype at, quint32 v)
 {
     qToBigEndian(v, m_bytes.data() + at);
+}
+
+QByteArray Writer::take()
+{
+    m_bytes.truncate(m_size);
+    m_size = 0;
+    return std::move(m_bytes);
 }
 
 void Writer::nullValue()
@@ -64,9 +89,10 @@ void Writer::doubleValue(double v)
 
 void Writer::textValue(const char* utf8, qsizetype size)
 {
-    u8(TagString);
-    u32(quint32(size));
-    m_bytes.append(utf8, size);
+    char* head = grow(5);
+    head[0] = char(TagString);
+    qToBigEndian(quint32(size), head + 1);
+    bytes(utf8, size);
 }
 
 void Writer::dateTimeValue(qint64 julianDay, qint32 msecsOfDay)

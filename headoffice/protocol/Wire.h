@@ -17,6 +17,11 @@ enum ValueTag : quint8 { TagNull = 0, TagInt = 1, TagDouble = 2, TagString = 3, 
 class Writer
 {
 public:
+    Writer() = default;
+    // Writes into `buffer`'s room (its contents are dropped), so that a
+    // buffer kept from an earlier message is used again.
+    explicit Writer(QByteArray buffer);
+
     void u8(quint8 v);
     void u32(quint32 v);
     void i32(qint32 v) { u32(quint32(v)); }
@@ -32,14 +37,18 @@ public:
     void textValue(const char* utf8, qsizetype size);
     void dateTimeValue(qint64 julianDay, qint32 msecsOfDay);
 
-    qsizetype size() const { return m_bytes.size(); }
+    qsizetype size() const { return m_size; }
     // Writes v over the four bytes at `at` (a count or length known only later).
     void patchU32(qsizetype at, quint32 v);
-    const QByteArray& bytes() const { return m_bytes; }
-    QByteArray take() { return std::move(m_bytes); }
+    // What was written; the writer is empty afterwards.
+    QByteArray take();
 
 private:
-    QByteArray m_bytes;
+    char* grow(qsizetype n);
+    void bytes(const char* data, qsizetype size);
+
+    QByteArray m_bytes;  // its size is the capacity; m_size bytes are written
+    qsizetype m_size = 0;
 };
 
 class Reader

@@ -1,6 +1,7 @@
 #include "headoffice/server/ConnectionWorker.h"
 
 #include "headoffice/server/ResultStream.h"
+#include "headoffice/server/SocketIo.h"
 
 #include <QDeadlineTimer>
 #include <QTcpSocket>
@@ -15,6 +16,9 @@ using protocol::Type;
 namespace {
 
 constexpr int PollMs = 200;
+
+// The largest answer buffer a connection keeps for its next answer.
+constexpr qsizetype MaxSpareAnswer = 32 * 1024 * 1024;
 
 // Oracle's codes and texts for the refusals at connect time.
 constexpr int OraLogonDenied = 1017;
@@ -86,6 +90,8 @@ ConnectionWorker::ReadStatus ConnectionWorker::readFrame(QTcpSocket& socket, pro
                                                          int timeoutMs, QByteArray* payload)
 {
     QDeadlineTimer deadline = timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs);
+    const int fd = int(socket.socketDescriptor());
+    char buffer[16 * 1024];
     for (;;) {
         if (auto frame = reader.next()) {
             *payload = *frame;
@@ -94,23 +100,21 @@ ConnectionWorker::ReadStatus ConnectionWorker::readFrame(QTcpSocket& socket, pro
         if (reader.oversized()) {
             return ReadStatus::Bad;
         }
-        if (ending()) {
-            return ReadStatus::Closed;
-        }
-        if (socket.bytesAvailable() > 0) {
-            reader.append(socket.readAll());
-            continue;
-        }
-        if (socket.state() != QAbstractSocket::ConnectedState) {
+        if (ending() || socket.state() != QAbstractSocket::ConnectedState) {
             return ReadStatus::Closed;
         }
         if (deadline.hasExpired()) {
             return ReadStatus::TimedOut;
         }
-        if (socket.waitForReadyRead(PollMs)) {
-            reader.append(socket.readAll());
-        } else if (socket.error() != QAbstractSocket::SocketTimeoutError
-                   && socket.error() != QAbstractSocket::UnknownSocketError) {
+        const qint64 left = deadline.remainingTime();
+        qsizetype got = 0;
+        switch (socketio::readSome(fd, left < 0 ? PollMs : int(qMin<qint64>(PollMs, left)), buffer, sizeof buffer, &got)) {
+        case socketio::Read::Data:
+            reader.append(buffer, got);
+            break;
+        case socketio::Read::Nothing:
+            break;
+        case socketio::Read::Closed:
             return ReadStatus::Closed;
         }
     }
@@ -123,27 +127,32 @@ bool ConnectionWorker::send(QTcpSocket& socket, const Message& m)
 
 bool ConnectionWorker::sendFrame(QTcpSocket& socket, const QByteArray& frame)
 {
-    socket.write(frame);
-    while (socket.bytesToWrite() > 0) {
+    const int fd = int(socket.socketDescriptor());
+    const char* data = frame.constData();
+    qsizetype left = frame.size();
+    for (;;) {
         if (ending() || socket.state() != QAbstractSocket::ConnectedState) {
             return false;
         }
-        if (!socket.waitForBytesWritten(PollMs) && socket.error() != QAbstractSocket::SocketTimeoutError
-            && socket.error() != QAbstractSocket::UnknownSocketError) {
+        switch (socketio::writeSome(fd, PollMs, &data, &left)) {
+        case socketio::Write::Done:
+            return true;
+        case socketio::Write::Blocked:
+            break;
+        case socketio::Write::Failed:
             return false;
         }
     }
-    return true;
 }
 
 void ConnectionWorker::stall(QTcpSocket& socket)
 {
     // Takes whatever the client sends and never answers, until it gives up.
+    const int fd = int(socket.socketDescriptor());
+    char buffer[16 * 1024];
+    qsizetype got = 0;
     while (!ending() && socket.state() == QAbstractSocket::ConnectedState) {
-        if (socket.waitForReadyRead(PollMs)) {
-            socket.readAll();
-        } else if (socket.error() != QAbstractSocket::SocketTimeoutError
-                   && socket.error() != QAbstractSocket::UnknownSocketError) {
+        if (socketio::readSome(fd, PollMs, buffer, sizeof buffer, &got) == socketio::Read::Closed) {
             return;
         }
     }
@@ -223,6 +232,7 @@ void ConnectionWorker::serve(QTcpSocket& socket)
     } forget{this};
 
     QByteArray payload;
+    QByteArray spare;  // the last answer's buffer, written into again
     int statementNo = 0;
     for (;;) {
         const ReadStatus status = readFrame(socket, reader, -1, &payload);
@@ -261,7 +271,7 @@ void ConnectionWorker::serve(QTcpSocket& socket)
                     reply = protocol::makeError(rules.failCode, rules.failText);
                     break;
                 case FailureRules::Action::Run:
-                    answer = runStatement(*session, request->execute);
+                    answer = runStatement(*session, request->execute, std::move(spare));
                     break;
                 }
                 break;
@@ -305,6 +315,8 @@ void ConnectionWorker::serve(QTcpSocket& socket)
             || !(answer.isEmpty() ? send(socket, reply) : sendFrame(socket, answer))) {
             break;
         }
+        // Kept while it is of a usual size; one huge answer's memory goes with it.
+        spare = answer.capacity() <= MaxSpareAnswer ? std::move(answer) : QByteArray();
     }
 
     // A connection that ends any other way than by commit leaves nothing behind.
@@ -316,14 +328,14 @@ void ConnectionWorker::serve(QTcpSocket& socket)
     }
 }
 
-QByteArray ConnectionWorker::runStatement(Session& session, const protocol::Execute& ex)
+QByteArray ConnectionWorker::runStatement(Session& session, const protocol::Execute& ex, QByteArray spare)
 {
     QList<Bind> binds;
     binds.reserve(ex.binds.size());
     for (const protocol::WireBind& b : ex.binds) {
         binds.append(Bind{b.name, b.value, b.out});
     }
-    ResultStream rows;
+    ResultStream rows(std::move(spare));
     const ExecResult r = session.execute(ex.sql, binds, rows);
     return rows.finish(r);
 }

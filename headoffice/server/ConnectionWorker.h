@@ -50,7 +50,7 @@ private:
     std::unique_ptr<Session> login(QTcpSocket& socket, protocol::FrameReader& reader);
     void serve(QTcpSocket& socket);
     // The answer's frame.
-    QByteArray runStatement(Session& session, const protocol::Execute& ex);
+    QByteArray runStatement(Session& session, const protocol::Execute& ex, QByteArray spare);
     bool ending() const { return m_ended.load() || m_context->stopping.load(); }
 
     qintptr m_descriptor;

@@ -12,6 +12,11 @@ namespace headoffice {
 class ResultStream : public RowSink
 {
 public:
+    ResultStream() = default;
+    // Writes into `buffer` (an earlier answer's, sent and done with): a
+    // connection listing the same rows again reuses its memory.
+    explicit ResultStream(QByteArray buffer) { m_frame.reuse(std::move(buffer)); }
+
     void start(const QStringList& columns) override { m_frame.start(columns); }
     void row(const ValueRef* values, int count) override;
 
