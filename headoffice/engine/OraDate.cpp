@@ -97,12 +97,49 @@ QDateTime parseDateText(const QString& s)
 
 bool parseDateFields(const char* text, qsizetype size, qint64* julianDay, int* msecsOfDay)
 {
-    QDate d;
-    QTime t;
-    if (!parseFields([text](qsizetype i) { return unsigned(static_cast<unsigned char>(text[i])); }, size, &d, &t))
+    // Every DATE value of every fetched row comes here: read by hand, the
+    // day number reckoned directly (years 1 to 9999, as stored, have no
+    // calendar gap), without building a QDate and a QTime first.
+    if (size != 19 && size != 10)
         return false;
-    *julianDay = d.toJulianDay();
-    *msecsOfDay = t.msecsSinceStartOfDay();
+    bool digits = true;
+    auto num = [&](int from, int len) {
+        int v = 0;
+        for (int i = from; i < from + len; ++i) {
+            const unsigned c = static_cast<unsigned char>(text[i]);
+            if (c < '0' || c > '9')
+                digits = false;
+            v = v * 10 + int(c - '0');
+        }
+        return v;
+    };
+    if (text[4] != '-' || text[7] != '-')
+        return false;
+    const int year = num(0, 4);
+    const int month = num(5, 2);
+    const int day = num(8, 2);
+    if (!digits || year < 1 || month < 1 || month > 12 || day < 1)
+        return false;
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0))
+        return false;
+    int msecs = 0;
+    if (size == 19) {
+        if (text[10] != ' ' || text[13] != ':' || text[16] != ':')
+            return false;
+        const int h = num(11, 2);
+        const int m = num(14, 2);
+        const int sec = num(17, 2);
+        if (!digits || h > 23 || m > 59 || sec > 59)
+            return false;
+        msecs = ((h * 60 + m) * 60 + sec) * 1000;
+    }
+    const int a = (14 - month) / 12;
+    const qint64 y = qint64(year) + 4800 - a;
+    const int mm = month + 12 * a - 3;
+    *julianDay = day + (153 * mm + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
+    *msecsOfDay = msecs;
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <iterator>
 
 namespace headoffice::ora {
 
@@ -66,16 +67,16 @@ void appendNumber(QString& out, qint64 v, int width, bool fill)
         out += pad(v, width, fill);
         return;
     }
-    char16_t digits[20];
-    int n = 0;
+    // Written from the end into a buffer and appended at once.
+    char16_t digits[40];
+    int at = int(std::size(digits));
     do {
-        digits[n++] = char16_t(u'0' + v % 10);
+        digits[--at] = char16_t(u'0' + v % 10);
         v /= 10;
     } while (v != 0);
-    for (int k = n; fill && k < width; ++k)
-        out += QLatin1Char('0');
-    while (n > 0)
-        out += QChar(digits[--n]);
+    while (fill && int(std::size(digits)) - at < width && at > 0)
+        digits[--at] = u'0';
+    out.append(reinterpret_cast<const QChar*>(digits + at), qsizetype(std::size(digits)) - at);
 }
 
 } // namespace
@@ -113,6 +114,11 @@ QString DateFormat::apply(QDate d, QTime t) const
 {
     QString out;
     out.reserve(32);
+    // The calendar fields once, not once for each element that shows one.
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    d.getDate(&year, &month, &day);
     for (const Item& item : m_items) {
         const QString& written = item.text;
         const bool fill = item.fill;
@@ -124,34 +130,34 @@ QString DateFormat::apply(QDate d, QTime t) const
             break;
         case YYYY:
         case RRRR:
-            appendNumber(out, d.year(), 4, true);
+            appendNumber(out, year, 4, true);
             break;
         case YYY:
-            appendNumber(out, d.year() % 1000, 3, true);
+            appendNumber(out, year % 1000, 3, true);
             break;
         case YY:
         case RR:
-            appendNumber(out, d.year() % 100, 2, true);
+            appendNumber(out, year % 100, 2, true);
             break;
         case Y:
-            out += QString::number(d.year() % 10);
+            out += QString::number(year % 10);
             break;
         case MM:
-            appendNumber(out, d.month(), 2, fill);
+            appendNumber(out, month, 2, fill);
             break;
         case MONTH: {
-            const QString m = QLatin1String(kMonths[d.month() - 1]);
+            const QString m = QLatin1String(kMonths[month - 1]);
             out += cased(fill ? m.leftJustified(9) : m, written);
             break;
         }
         case MON:
-            out += cased(QLatin1String(kMonths[d.month() - 1]).left(3), written);
+            out += cased(QLatin1String(kMonths[month - 1]).left(3), written);
             break;
         case DDD:
             appendNumber(out, d.dayOfYear(), 3, fill);
             break;
         case DD:
-            appendNumber(out, d.day(), 2, fill);
+            appendNumber(out, day, 2, fill);
             break;
         case DAY: {
             const QString n = QLatin1String(kDays[d.dayOfWeek() - 1]);
@@ -165,7 +171,7 @@ QString DateFormat::apply(QDate d, QTime t) const
             out += QString::number(d.dayOfWeek() % 7 + 1);  // Sunday is 1
             break;
         case Q:
-            out += QString::number((d.month() - 1) / 3 + 1);
+            out += QString::number((month - 1) / 3 + 1);
             break;
         case HH24:
             appendNumber(out, t.hour(), 2, fill);

@@ -64,28 +64,30 @@ void ResultRows::start(const QStringList& columns)
 {
     m_rows.clear();
     m_recent = QList<RecentTexts>(columns.size());
+    m_recentData = m_recent.data();
 }
 
 const QString& ResultRows::text(int column, const char* bytes, qsizetype size)
 {
-    RecentTexts& recent = m_recent[column];
-    // The value seen last first: rows sorted by a column repeat it. A column
-    // whose values rarely come back (a key) is compared with that one only.
-    const int tries = recent.hits * 4 >= recent.lookups || recent.lookups < 64 ? recent.used : qMin(recent.used, 1);
-    ++recent.lookups;
-    for (int k = 0, at = recent.last; k < tries; ++k, at = (at + 1) % RecentTexts::Size) {
-        Recent& r = recent.values[at];
-        if (r.bytes.size() == size && std::memcmp(r.bytes.constData(), bytes, size_t(size)) == 0) {
-            recent.last = at;
-            ++recent.hits;
-            return r.text;
-        }
+    constexpr qsizetype Head = sizeof(quint64);
+    // The first and the last 8 bytes: names that differ only near their end
+    // (a numbered store) go to different places too.
+    quint64 head = 0;
+    quint64 tail = 0;
+    if (size >= Head) {
+        std::memcpy(&head, bytes, Head);
+        std::memcpy(&tail, bytes + size - Head, Head);
+    } else if (size > 0) {
+        std::memcpy(&head, bytes, size_t(size));
     }
-    const int at = recent.used < RecentTexts::Size ? recent.used++ : recent.next;
-    recent.next = (at + 1) % RecentTexts::Size;
-    recent.last = at;
-    Recent& r = recent.values[at];
+    const quint64 mixed = (head ^ (tail * 0x9E3779B97F4A7C15ULL) ^ quint64(size)) * 0xD6E8FEB86659FD93ULL;
+    Recent& r = m_recentData[column].values[mixed >> 59 & (RecentTexts::Size - 1)];
+    if (r.head == head && r.size == size
+        && (size <= Head || std::memcmp(r.bytes.constData() + Head, bytes + Head, size_t(size - Head)) == 0))
+        return r.text;
     r.text = QString::fromUtf8(bytes, size);
+    r.head = head;
+    r.size = size;
     r.bytes.resize(size);
     if (size > 0)
         std::memcpy(r.bytes.data(), bytes, size_t(size));
@@ -96,12 +98,27 @@ void ResultRows::row(const ValueRef* values, int count)
 {
     QVariantList row;
     row.reserve(count);
+    const qsizetype columns = m_recent.size();
     for (int i = 0; i < count; ++i) {
         const ValueRef& v = values[i];
-        if (v.kind == ValueRef::Kind::Text && i < m_recent.size())
-            row.emplaceBack(text(i, v.bytes, v.size));
-        else
+        // Each value made in its place in the row, not made and moved there.
+        switch (v.kind) {
+        case ValueRef::Kind::Null:
+            row.emplaceBack();
+            break;
+        case ValueRef::Kind::Integer:
+            row.emplaceBack(qlonglong(v.integer));
+            break;
+        case ValueRef::Kind::Text:
+            if (i < columns) {
+                row.emplaceBack(text(i, v.bytes, v.size));
+                break;
+            }
+            Q_FALLTHROUGH();
+        default:
             row.emplaceBack(toVariant(v));
+            break;
+        }
     }
     m_rows.append(std::move(row));
 }

@@ -29,27 +29,28 @@ public:
     void row(const ValueRef* values, int count) override;
 
 private:
-    // A column's last few distinct texts: a column of few values (a state,
-    // a brand, an installer) makes each of them once, not once a row.
+    // A column's recent distinct texts: a column of few values (a state,
+    // a brand, an installer) makes each of them once, not once a row. Each
+    // text has one place, chosen by its bytes, so a lookup is one compare;
+    // a text that lands where another is replaces it.
     struct Recent
     {
+        quint64 head = 0;  // the first bytes (up to 8), to tell most others apart without a compare call
+        qsizetype size = -1;
         QByteArray bytes;
         QString text;
     };
     struct RecentTexts
     {
-        static constexpr int Size = 8;
+        static constexpr int Size = 32;  // a power of two
+        static_assert((Size & (Size - 1)) == 0);
         Recent values[Size];
-        int used = 0;
-        int next = 0;  // replaced next once all are used
-        int last = 0;  // found or made last
-        qint64 lookups = 0;
-        qint64 hits = 0;
     };
     const QString& text(int column, const char* bytes, qsizetype size);
 
     QList<QVariantList>& m_rows;
     QList<RecentTexts> m_recent;  // by column
+    RecentTexts* m_recentData = nullptr;
 };
 
 } // namespace headoffice

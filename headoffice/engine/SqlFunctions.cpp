@@ -6,8 +6,8 @@
 #include "headoffice/engine/OracleFormat.h"
 #include "headoffice/engine/SqlTokens.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace headoffice {
 
@@ -155,8 +155,8 @@ void fnToChar(sqlite3_context* ctx, int argc, sqlite3_value** a)
             }
             if (type == SQLITE_INTEGER) {
                 char digits[24];
-                const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(sqlite3_value_int64(a[0])));
-                sqlite3_result_text(ctx, digits, n, SQLITE_TRANSIENT);
+                const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(sqlite3_value_int64(a[0]))).ptr;
+                sqlite3_result_text(ctx, digits, int(end - digits), SQLITE_TRANSIENT);
                 return;
             }
             resultText(ctx, text(a[0]));

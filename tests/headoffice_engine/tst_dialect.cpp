@@ -115,6 +115,15 @@ private slots:
                "WHERE T1.ID=T2.ID ORDER BY 1"
             << QStringList{"a|a|N", "b|b|N"};
         QTest::newRow("sequence function pads") << "SELECT SQL_GET_SEQ('I','TEST_SEQ',5) K FROM DUAL" << QStringList{"00001"};
+        // A result shares a column's repeated texts between rows: texts alike
+        // at both ends and of one length must still come back as themselves.
+        QTest::newRow("repeated texts alike at both ends")
+            << "SELECT '가나다라마1바사아자차', 'AAAAAAAA1ZZZZZZZZ' FROM DUAL UNION ALL "
+               "SELECT '가나다라마2바사아자차', 'AAAAAAAA2ZZZZZZZZ' FROM DUAL UNION ALL "
+               "SELECT '가나다라마1바사아자차', 'AAAAAAAA1ZZZZZZZZ' FROM DUAL UNION ALL SELECT 'ab', 'a' FROM DUAL UNION ALL "
+               "SELECT 'ab', 'ab' FROM DUAL"
+            << QStringList{"가나다라마1바사아자차|AAAAAAAA1ZZZZZZZZ", "가나다라마2바사아자차|AAAAAAAA2ZZZZZZZZ",
+                           "가나다라마1바사아자차|AAAAAAAA1ZZZZZZZZ", "ab|a", "ab|ab"};
         QTest::newRow("date arithmetic and trunc")
             << "SELECT TO_CHAR(TRUNC(TO_DATE('2023-05-02 10:00:00','YYYY-MM-DD HH24:MI:SS')),'YYYY-MM-DD HH24:MI') FROM DUAL"
             << QStringList{"2023-05-02 00:00"};
