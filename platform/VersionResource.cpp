@@ -104,10 +104,10 @@ std::optional<FileVersion> readFileVersion(const std::string& path)
         return std::nullopt;
 
     // Read in chunks, carrying the tail of each chunk over so that a record
-    // straddling two chunks is still seen whole. The buffer is never cleared:
-    // the console reads its own executable at start-up, and zeroing megabytes
-    // that fread overwrites at once cost more than the reading.
-    constexpr std::size_t kChunk = 1 << 20;
+    // straddling two chunks is still seen whole. The console reads its own
+    // executable at start-up: a small buffer, never cleared, stays in the heap
+    // and in the cache, where a megabyte one cost fresh pages on every call.
+    constexpr std::size_t kChunk = std::size_t(1) << 16;
     const std::unique_ptr<unsigned char[]> buf(new unsigned char[kVersionRecordSize + kChunk]);
     std::size_t kept = 0;
     std::optional<FileVersion> found;
