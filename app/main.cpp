@@ -1,3 +1,4 @@
+#include "app/FontConfigWarmUp.h"
 #include "app/Restart.h"
 #include "app/U_Main.h"
 #include "check/CheckCommand.h"
@@ -90,7 +91,11 @@ int main(int argc, char* argv[])
         return runCheck(argc, argv);
     }
 
+    std::thread fontConfig = startFontConfigWarmUp();
     QApplication app(argc, argv);
+    if (fontConfig.joinable()) {
+        fontConfig.join();
+    }
     installQtTranslations(app);
     processCommandLine(app);
 

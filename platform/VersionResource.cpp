@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #ifdef _WIN32
 #  include <cwchar>
@@ -104,26 +104,28 @@ std::optional<FileVersion> readFileVersion(const std::string& path)
         return std::nullopt;
 
     // Read in chunks, carrying the tail of each chunk over so that a record
-    // straddling two chunks is still seen whole.
-    constexpr std::size_t kChunk = 1 << 20;
-    std::vector<unsigned char> buf;
+    // straddling two chunks is still seen whole. The console reads its own
+    // executable at start-up: a small buffer, never cleared, stays in the heap
+    // and in the cache, where a megabyte one cost fresh pages on every call.
+    constexpr std::size_t kChunk = std::size_t(1) << 16;
+    const std::unique_ptr<unsigned char[]> buf(new unsigned char[kVersionRecordSize + kChunk]);
+    std::size_t kept = 0;
     std::optional<FileVersion> found;
     for (;;) {
-        const std::size_t kept = buf.size();
-        buf.resize(kept + kChunk);
-        const std::size_t got = std::fread(buf.data() + kept, 1, kChunk, f);
-        buf.resize(kept + got);
+        const std::size_t got = std::fread(buf.get() + kept, 1, kChunk, f);
+        const std::size_t size = kept + got;
         const bool atEnd = got < kChunk;
         std::size_t resume = 0;
-        found = scan(buf.data(), buf.size(), 0, &resume);
+        found = scan(buf.get(), size, 0, &resume);
         if (found || atEnd)
             break;
         // Keep from the first header position not yet ruled out, but never
         // more than one record's worth.
-        std::size_t keepFrom = buf.size() > kVersionRecordSize ? buf.size() - kVersionRecordSize : 0;
+        const std::size_t keepFrom = size > kVersionRecordSize ? size - kVersionRecordSize : 0;
         if (resume < keepFrom)
             resume = keepFrom;
-        buf.erase(buf.begin(), buf.begin() + std::ptrdiff_t(resume));
+        kept = size - resume;
+        std::memmove(buf.get(), buf.get() + resume, kept);
     }
     const bool readError = std::ferror(f) != 0;
     std::fclose(f);

@@ -12,7 +12,7 @@ PACKAGES=(
   libsodium-dev libmspack-dev gcab cabextract curl
   libsqlite3-dev
   qt6-translations-l10n
-  xvfb xauth fonts-nanum libxcb1-dev
+  xvfb xauth fonts-nanum libxcb1-dev libfontconfig-dev
   procps iproute2
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 doctest-dev
   clang libclang-rt-14-dev llvm

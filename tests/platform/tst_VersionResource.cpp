@@ -93,8 +93,9 @@ void TestVersionResource::readsFiles()
              expected);
 }
 
-// The file is read in pieces of 1 MiB; a record lying across the seam, or a
-// false key there, must be handled as anywhere else.
+// The file is read in pieces of 64 KiB, so 1 MiB is one of their seams; a
+// record lying across a seam, or a false key there, must be handled as
+// anywhere else.
 void TestVersionResource::recordAcrossReadChunks()
 {
     QVERIFY(m_dir.isValid());
