@@ -13,7 +13,7 @@ namespace {
 //   Latin1     length (count), one byte a character
 //   Utf16      length (count), two bytes a character
 //   NullText   nothing (a null QString)
-//   DateTime   the time spec (byte), Julian day (zigzag count), milliseconds of the day (count)
+//   DateTime   local time or UTC (byte), Julian day (zigzag count), milliseconds of the day (count)
 //   Date       Julian day (zigzag count)
 //   Other      index into the kept values (count)
 enum Tag : quint8 { Null, Int64, Int, Double, Latin1, Utf16, NullText, DateTime, Date, Other };
@@ -248,10 +248,10 @@ QVariant TRowStore::value(int row, int field) const
     case NullText:
         return QVariant(QString());
     case DateTime: {
-        const auto spec = Qt::TimeSpec(r.byte());
+        const auto zone = Qt::TimeSpec(r.byte());
         const QDate d = QDate::fromJulianDay(unzigzag(r.count()));
         const QTime t = QTime::fromMSecsSinceStartOfDay(int(r.count()));
-        return QVariant(QDateTime(d, t, spec));
+        return QVariant(QDateTime(d, t, zone));
     }
     case Date:
         return QVariant(QDate::fromJulianDay(unzigzag(r.count())));

@@ -67,12 +67,7 @@ bool sendHeadOfficeControlLocal(const QString& socketPath, const QString& accoun
         *error = QStringLiteral("control socket %1: %2").arg(socketPath, socket.errorString());
         return false;
     }
-    Message login;
-    login.type = Type::Login;
-    login.login.account = account;
-    login.login.password = password;
-    login.login.sid = sid;
-    login.login.timeoutMs = quint32(qMax(0, timeoutMs));
+    const Message login = headoffice::protocol::makeLogin(account, password, sid, timeoutMs);
     if (failed(exchange(socket, login, deadline, error), error)) {
         return false;
     }

@@ -57,13 +57,7 @@ bool HeadOfficeLink::open(const QString& host, quint16 port, const QString& sid,
         m_socket.reset();
         return false;
     }
-    Message login;
-    login.type = Type::Login;
-    login.login.account = account;
-    login.login.password = password;
-    login.login.sid = sid;
-    login.login.timeoutMs = quint32(qMax(0, timeoutMs));
-    const std::optional<Message> reply = call(login, error);
+    const std::optional<Message> reply = call(protocol::makeLogin(account, password, sid, timeoutMs), error);
     if (!reply) {
         return false;
     }

@@ -6,39 +6,6 @@ namespace headoffice {
 
 namespace {
 
-// Hand-parsed: this runs for every DATE value of every fetched row. `at`
-// gives the character code at a position.
-template <typename At>
-bool parseFields(At at, qsizetype size, QDate* date, QTime* time)
-{
-    if (size != 19 && size != 10)
-        return false;
-    bool digits = true;
-    auto num = [&](int from, int len) {
-        int v = 0;
-        for (int i = from; i < from + len; ++i) {
-            const unsigned c = at(i);
-            if (c < '0' || c > '9')
-                digits = false;
-            v = v * 10 + int(c - '0');
-        }
-        return v;
-    };
-    if (at(4) != '-' || at(7) != '-')
-        return false;
-    *date = QDate(num(0, 4), num(5, 2), num(8, 2));
-    if (!digits || !date->isValid())
-        return false;
-    if (size == 10) {
-        *time = QTime(0, 0);
-        return true;
-    }
-    if (at(10) != ' ' || at(13) != ':' || at(16) != ':')
-        return false;
-    *time = QTime(num(11, 2), num(14, 2), num(17, 2));
-    return digits && time->isValid();
-}
-
 void putDigits(char16_t* out, int value, int width)
 {
     for (int i = width - 1; i >= 0; --i) {
@@ -88,11 +55,22 @@ QString dateText(const QDateTime& dt)
 
 QDateTime parseDateText(const QString& s)
 {
-    QDate d;
-    QTime t;
-    if (!parseFields([&s](qsizetype i) { return unsigned(s.at(i).unicode()); }, s.size(), &d, &t))
+    // Every position of a stored date is an ASCII digit or separator, so a
+    // text with anything else is not one.
+    char text[19];
+    if (s.size() > qsizetype(sizeof text))
         return {};
-    return wallClock(d, t);
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s.at(i).unicode();
+        if (c > 0x7F)
+            return {};
+        text[i] = char(c);
+    }
+    qint64 julianDay = 0;
+    int msecs = 0;
+    if (!parseDateFields(text, s.size(), &julianDay, &msecs))
+        return {};
+    return wallClock(QDate::fromJulianDay(julianDay), QTime::fromMSecsSinceStartOfDay(msecs));
 }
 
 bool parseDateFields(const char* text, qsizetype size, qint64* julianDay, int* msecsOfDay)

@@ -219,6 +219,17 @@ Message makeSimple(Type t)
     return m;
 }
 
+Message makeLogin(const QString& account, const QString& password, const QString& sid, int timeoutMs)
+{
+    Message m;
+    m.type = Type::Login;
+    m.login.account = account;
+    m.login.password = password;
+    m.login.sid = sid;
+    m.login.timeoutMs = quint32(qMax(0, timeoutMs));
+    return m;
+}
+
 Message makeError(qint32 code, const QString& message)
 {
     Message m;

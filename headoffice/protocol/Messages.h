@@ -128,6 +128,8 @@ std::optional<Type> peekType(const QByteArray& payload);
 
 // Shorthands.
 Message makeSimple(Type t);
+// A login; timeoutMs is how long the client waits for any answer (0 or less: not said).
+Message makeLogin(const QString& account, const QString& password, const QString& sid, int timeoutMs = 0);
 Message makeError(qint32 code, const QString& message);
 
 } // namespace headoffice::protocol

@@ -55,13 +55,9 @@ std::optional<protocol::Message> reply(QTcpSocket& s, int ms)
 
 protocol::Message loginMessage()
 {
-    protocol::Message m;
-    m.type = protocol::Type::Login;
-    m.login.account = QString::fromLatin1(StandInFixture::Account);
-    m.login.password = QString::fromLatin1(StandInFixture::Password);
-    m.login.sid = QString::fromLatin1(StandInFixture::Sid);
-    m.login.timeoutMs = 3000;
-    return m;
+    return protocol::makeLogin(QString::fromLatin1(StandInFixture::Account),
+                               QString::fromLatin1(StandInFixture::Password),
+                               QString::fromLatin1(StandInFixture::Sid), 3000);
 }
 
 } // namespace
