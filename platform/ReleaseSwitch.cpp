@@ -6,6 +6,18 @@
 #include <set>
 #include <sstream>
 #include <system_error>
+#include <utility>
+
+#ifdef _WIN32
+#  ifndef NOMINMAX
+#    define NOMINMAX
+#  endif
+#  include <windows.h>
+#else
+#  include <cstdio>
+#  include <fcntl.h>
+#  include <unistd.h>
+#endif
 
 namespace platform {
 namespace {
@@ -15,6 +27,7 @@ namespace fs = std::filesystem;
 const char kJournalHead[] = "TallyraAuth release switch";
 const char kSwitching[] = "switching";
 const char kSwitched[] = "switched";
+const char kPartial[] = ".part";
 
 fs::path pathOf(const std::string& utf8)
 {
@@ -33,10 +46,56 @@ bool present(const fs::path& p)
     return fs::exists(fs::symlink_status(p, ec));
 }
 
+// Counts the file operations and lets the test hook fail or end any of them.
+class Steps
+{
+public:
+    explicit Steps(ReleaseMoveHook hook = {})
+        : m_hook(std::move(hook))
+    {
+    }
+    bool allowed() { return !m_hook || m_hook(m_next++); }
+
+private:
+    ReleaseMoveHook m_hook;
+    std::size_t m_next = 0;
+};
+
+// `from` takes the name `to` in one step, replacing a file there: at every
+// moment `to` names the old file or the new one.
+bool renameOver(const fs::path& from, const fs::path& to)
+{
+#ifdef _WIN32
+    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
+    return std::rename(from.c_str(), to.c_str()) == 0;
+#endif
+}
+
+// Staged data reach the disk before the journal names them, so that a power
+// cut after a rename cannot leave an installed name on an empty file.
+void syncFile(const fs::path& p)
+{
+#ifdef _WIN32
+    HANDLE h = CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        FlushFileBuffers(h);
+        CloseHandle(h);
+    }
+#else
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#endif
+}
+
 struct FileMove
 {
     std::string rel;
-    bool replaces = false; // an installed file is moved to the backup first
+    bool replaces = false; // an installed file is kept in the backup first
 };
 
 struct Plan
@@ -145,54 +204,84 @@ bool makePlan(const ReleaseFolders& folders, Plan& plan, std::string& error)
     return true;
 }
 
-bool writeJournal(const ReleaseFolders& folders, const Plan& plan)
+bool writeJournal(const ReleaseFolders& folders, const Plan& plan, Steps& steps)
 {
-    return replaceFileContents(folders.journal, journalText(plan));
+    return steps.allowed() && replaceFileContents(folders.journal, journalText(plan));
 }
 
-bool moveFile(const fs::path& from, const fs::path& to)
+bool makeParent(const fs::path& p, Steps& steps)
 {
     std::error_code ec;
-    fs::create_directories(to.parent_path(), ec);
-    fs::rename(from, to, ec);
-    return !ec;
+    if (fs::is_directory(p.parent_path(), ec))
+        return true;
+    return steps.allowed() && fs::create_directories(p.parent_path(), ec);
 }
 
-// Undoes whatever part of the plan's moves happened; the new files go back to
-// the stage (a running executable can be moved, not deleted).
-bool rollBack(const ReleaseFolders& folders, const Plan& plan, std::vector<std::string>* restored)
+// The installed file gets a second name in the backup. Where the volume has
+// no hard links, a copy is made under a temporary name and renamed when whole,
+// so that a backup under its own name is always complete.
+bool keepBackup(const fs::path& installed, const fs::path& kept, Steps& steps)
+{
+    if (!makeParent(kept, steps))
+        return false;
+    std::error_code ec;
+    if (!steps.allowed())
+        return false;
+    fs::create_hard_link(installed, kept, ec);
+    if (!ec)
+        return true;
+    fs::path partial = kept;
+    partial += kPartial;
+    fs::remove(partial, ec);
+    if (!fs::copy_file(installed, partial, ec))
+        return false;
+    syncFile(partial);
+    return steps.allowed() && renameOver(partial, kept);
+}
+
+// Undoes whatever part of the plan's changes happened: each replaced file
+// whose backup is whole is renamed back over what is installed, each file the
+// switch added is deleted. Every step may be repeated after an interruption.
+bool rollBack(const ReleaseFolders& folders, const Plan& plan, std::vector<std::string>* restored, Steps& steps)
 {
     const fs::path install = pathOf(folders.install);
-    const fs::path stage = pathOf(folders.stage);
     const fs::path backup = pathOf(folders.backup);
     bool ok = true;
+    std::error_code ec;
     for (auto f = plan.files.rbegin(); f != plan.files.rend(); ++f) {
         const fs::path rel = pathOf(f->rel);
         const fs::path installed = install / rel;
         const fs::path old = backup / rel;
-        if (f->replaces && !present(old))
-            continue; // the installed file was never moved
-        if (present(installed) && !moveFile(installed, stage / rel)) {
-            ok = false;
-            continue;
-        }
         if (f->replaces) {
-            if (moveFile(old, installed)) {
+            if (!present(old))
+                continue; // never replaced, or already put back
+            if (steps.allowed() && renameOver(old, installed)) {
                 if (restored)
                     restored->push_back(f->rel);
             } else {
                 ok = false;
             }
+        } else if (present(installed)) {
+            if (!steps.allowed() || !fs::remove(installed, ec))
+                ok = false;
         }
     }
-    std::error_code ec;
-    for (auto d = plan.dirs.rbegin(); d != plan.dirs.rend(); ++d)
-        fs::remove(install / pathOf(*d), ec); // only when empty
-    if (ok) {
-        fs::remove(pathOf(folders.journal), ec);
-        removeTree(folders.backup);
+    for (auto d = plan.dirs.rbegin(); d != plan.dirs.rend(); ++d) {
+        const fs::path dir = install / pathOf(*d);
+        if (present(dir) && steps.allowed())
+            fs::remove(dir, ec); // only when empty
     }
-    return ok;
+    if (!ok)
+        return false;
+    // The backups go before the journal: a journal whose backups are gone
+    // only names files already put back.
+    if (!steps.allowed())
+        return false;
+    removeTree(folders.backup);
+    if (!steps.allowed())
+        return false;
+    fs::remove(pathOf(folders.journal), ec);
+    return !ec;
 }
 
 } // namespace
@@ -206,7 +295,6 @@ void removeTree(const std::string& path)
 bool switchRelease(const ReleaseFolders& folders, std::string& error, std::vector<std::string>* moved,
                    const ReleaseMoveHook& hook)
 {
-    std::error_code ec;
     if (present(pathOf(folders.journal))) {
         error = "an earlier switch was not finished";
         return false;
@@ -217,52 +305,58 @@ bool switchRelease(const ReleaseFolders& folders, std::string& error, std::vecto
     plan.state = kSwitching;
     if (!makePlan(folders, plan, error))
         return false;
-    if (!writeJournal(folders, plan)) {
-        error = "the switch's journal cannot be written";
-        return false;
-    }
-
     const fs::path install = pathOf(folders.install);
     const fs::path stage = pathOf(folders.stage);
     const fs::path backup = pathOf(folders.backup);
-    std::size_t step = 0;
-    const auto allowed = [&] { return !hook || hook(step++); };
+    for (const FileMove& f : plan.files)
+        syncFile(stage / pathOf(f.rel));
+
+    Steps steps(hook);
+    if (!writeJournal(folders, plan, steps)) {
+        std::error_code ec;
+        fs::remove(pathOf(folders.journal), ec);
+        error = "the switch's journal cannot be written";
+        return false;
+    }
     const auto fail = [&](const std::string& what) {
         error = what;
-        std::vector<std::string> ignored;
-        rollBack(folders, plan, &ignored);
+        Steps undo;
+        rollBack(folders, plan, nullptr, undo);
         return false;
     };
 
+    std::error_code ec;
     for (const std::string& d : plan.dirs) {
-        if (!allowed() || !fs::create_directory(install / pathOf(d), ec))
+        if (!steps.allowed() || !fs::create_directory(install / pathOf(d), ec))
             return fail("cannot create the folder " + d);
     }
     for (const FileMove& f : plan.files) {
         const fs::path rel = pathOf(f.rel);
-        if (f.replaces && (!allowed() || !moveFile(install / rel, backup / rel)))
-            return fail("cannot move the installed " + f.rel + " aside");
-        if (!allowed() || !moveFile(stage / rel, install / rel))
+        if (f.replaces && !keepBackup(install / rel, backup / rel, steps))
+            return fail("cannot keep the installed " + f.rel + " in the backup");
+        if (!steps.allowed() || !renameOver(stage / rel, install / rel))
             return fail("cannot put " + f.rel + " in place");
         if (moved)
             moved->push_back(f.rel);
     }
 
     plan.state = kSwitched;
-    if (!writeJournal(folders, plan))
+    if (!writeJournal(folders, plan, steps))
         return fail("the switch's journal cannot be written");
     return true;
 }
 
-bool undoRelease(const ReleaseFolders& folders)
+bool undoRelease(const ReleaseFolders& folders, const ReleaseMoveHook& hook)
 {
     std::string text;
     Plan plan;
+    Steps steps(hook);
     return readWholeFile(folders.journal, text) == FileRead::Ok && parseJournal(text, plan)
-        && rollBack(folders, plan, nullptr);
+        && rollBack(folders, plan, nullptr, steps);
 }
 
-ReleaseRecovery recoverRelease(const ReleaseFolders& folders, std::vector<std::string>* restored)
+ReleaseRecovery recoverRelease(const ReleaseFolders& folders, std::vector<std::string>* restored,
+                               const ReleaseMoveHook& hook)
 {
     std::string text;
     const FileRead read = readWholeFile(folders.journal, text);
@@ -272,16 +366,19 @@ ReleaseRecovery recoverRelease(const ReleaseFolders& folders, std::vector<std::s
     if (read != FileRead::Ok || !parseJournal(text, plan))
         return ReleaseRecovery::Failed;
 
+    Steps steps(hook);
     if (plan.state == kSwitched) {
         // The new release is running: the old files are no longer needed.
-        removeTree(folders.backup);
-        removeTree(folders.stage);
+        if (steps.allowed())
+            removeTree(folders.backup);
+        if (steps.allowed())
+            removeTree(folders.stage);
         std::error_code ec;
-        if (!present(pathOf(folders.backup)))
+        if (!present(pathOf(folders.backup)) && steps.allowed())
             fs::remove(pathOf(folders.journal), ec);
         return ReleaseRecovery::Confirmed;
     }
-    return rollBack(folders, plan, restored) ? ReleaseRecovery::RolledBack : ReleaseRecovery::Failed;
+    return rollBack(folders, plan, restored, steps) ? ReleaseRecovery::RolledBack : ReleaseRecovery::Failed;
 }
 
 } // namespace platform

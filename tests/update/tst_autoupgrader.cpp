@@ -308,13 +308,15 @@ private slots:
                                                (work + "/backup").toStdString(),
                                                (work + "/journal.txt").toStdString()};
         std::string error;
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, platform::switchRelease(folders, error, nullptr, [](std::size_t m) {
-            // The old executable is moved aside, the new one not yet in place.
-            if (m == 3)
-                throw std::runtime_error("power cut");
-            return true;
-        }));
-        QVERIFY(!QFileInfo::exists(m_dir->filePath("TallyraAuth")));
+        const QString console = m_dir->filePath("TallyraAuth");
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 platform::switchRelease(folders, error, nullptr, [&console](std::size_t) {
+                                     // The new executable is in place, the rest not yet.
+                                     if (readFile(console) == "new console")
+                                         throw std::runtime_error("power cut");
+                                     return true;
+                                 }));
+        QCOMPARE(readFile(console), QByteArray("new console"));
 
         TacAutoUpgrader started;
         started.setInstallFolder(m_dir->path());

@@ -25,6 +25,10 @@ Tree merged(Tree base, const Tree& over)
     return base;
 }
 
+// The journal, 2 folders, the backup's folder, 2 replaced files (a link and a
+// rename each), 2 new files, the journal again.
+constexpr std::size_t kSteps = 11;
+
 struct Crash : std::runtime_error
 {
     Crash()
@@ -70,8 +74,7 @@ private slots:
     {
         QTest::addColumn<int>("step");
         QTest::addColumn<bool>("crash");
-        // 2 folders, 2 replaced files (2 moves each), 2 new files.
-        for (int step = 0; step < 8; ++step) {
+        for (int step = 0; step < int(kSteps); ++step) {
             QTest::addRow("step %d fails", step) << step << false;
             QTest::addRow("killed at step %d", step) << step << true;
         }
@@ -97,7 +100,9 @@ private slots:
             switched = platform::switchRelease(folders(), error, nullptr, hook);
         } catch (const Crash&) {
             // As after a power cut: the next start finds the journal.
-            QCOMPARE(platform::recoverRelease(folders()), platform::ReleaseRecovery::RolledBack);
+            // (Before the journal is written nothing has changed.)
+            QCOMPARE(platform::recoverRelease(folders()),
+                     step == 0 ? platform::ReleaseRecovery::None : platform::ReleaseRecovery::RolledBack);
         }
         QVERIFY(!switched);
         QCOMPARE(int(moves), step + 1);
@@ -110,7 +115,7 @@ private slots:
     void theLastStepCompletesTheSwitch()
     {
         std::string error;
-        QVERIFY(platform::switchRelease(folders(), error, nullptr, [](std::size_t move) { return move < 8; }));
+        QVERIFY(platform::switchRelease(folders(), error, nullptr, [](std::size_t move) { return move < kSteps; }));
         QCOMPARE(treeOf(m_dir->path()), merged(kOld, kNew));
     }
 
