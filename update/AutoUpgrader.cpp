@@ -104,7 +104,9 @@ bool TacAutoUpgrader::CheckUpdate()
         qCInfo(lcUpgrade) << "no update: the information file cannot be fetched:" << error;
         return false;
     }
-    const UpdateRelease::Offer offer = UpdateRelease::evaluate(info, m_publicKey, m_versionNumber);
+    const UpdateRelease::Offer offer =
+        UpdateRelease::evaluate(info, m_publicKey, m_versionNumber, InfoProduct::Console,
+                                UpdateRelease::infoFileName(QUrl(m_infoFileUrl)));
     if (!offer.available)
         qCWarning(lcUpgrade) << "no update:" << offer.reason;
     return offer.available;

@@ -80,6 +80,8 @@ TUpdateInfo ParseInfoFile(const QString& text)
     TUpdateInfo info;
     info.version = InfoFileEntry(text, QStringLiteral("#version"));
     info.method = InfoFileEntry(text, QStringLiteral("#method"));
+    info.product = InfoFileEntry(text, QStringLiteral("#product"));
+    info.infoFile = InfoFileEntry(text, QStringLiteral("#infofile"));
 
     // The message is a text in braces that may run over several lines.
     const qsizetype m = text.indexOf(QStringLiteral("#message="), 0, Qt::CaseInsensitive);

@@ -16,6 +16,8 @@
 //   #method=1                          "2": open the first address in the browser
 //   #size0=123  #hash0=<hex>           each listed file's length and BLAKE2b-256
 //                                      (see update/README.md)
+//   #product=console                   what the file is for: "console" or
+//   #infofile=TallyraAuth.inf          "distribution", and its own name
 
 // The value of `key` (with its "#"), or a null string when the entry is absent.
 QString InfoFileEntry(const QString& text, const QString& key);
@@ -24,6 +26,14 @@ QString InfoFileEntry(const QString& text, const QString& key);
 // "."; when a part is not a number the two texts are compared as text.
 // Negative, zero or positive as a is less than, equal to or greater than b.
 int CompareVersions(const QString& a, const QString& b);
+
+// The two programs a release serves, each with an information file of its own.
+namespace InfoProduct {
+inline const QString Console = QStringLiteral("console");
+inline const QString Distribution = QStringLiteral("distribution");
+inline const QString ConsoleInfoFile = QStringLiteral("TallyraAuth.inf");
+inline const QString DistributionInfoFile = QStringLiteral("TallyraAuthDistrib.inf");
+} // namespace InfoProduct
 
 struct TUpdateFile
 {
@@ -38,6 +48,8 @@ struct TUpdateInfo
     QList<TUpdateFile> files;
     QString message;
     QString method;
+    QString product;  // "#product": the program the file is signed for
+    QString infoFile; // "#infofile": the name it is signed to be served under
 
     bool opensInBrowser() const { return method == QLatin1String("2"); }
     // Every listed file names its length and hash, so it can be checked.

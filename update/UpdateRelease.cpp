@@ -14,7 +14,13 @@ namespace UpdateRelease {
 
 const char* Folders::WorkFolderName = "TallyraAuth.update";
 
-Offer evaluate(const QByteArray& signedInfo, const QByteArray& publicKey, const QString& versionNumber)
+QString infoFileName(const QUrl& infoUrl)
+{
+    return UrlFileName(infoUrl.path(QUrl::FullyDecoded));
+}
+
+Offer evaluate(const QByteArray& signedInfo, const QByteArray& publicKey, const QString& versionNumber,
+               const QString& product, const QString& infoFileName)
 {
     Offer offer;
     QByteArray body;
@@ -31,6 +37,18 @@ Offer evaluate(const QByteArray& signedInfo, const QByteArray& publicKey, const 
     }
     offer.info = ParseInfoFile(QString::fromUtf8(body));
     const TUpdateInfo& info = offer.info;
+    // The maker signs an information file for each program; one served in
+    // place of the other would install a mix of the two and offer itself again.
+    if (info.product != product) {
+        offer.reason = QStringLiteral("the information file is signed for \"%1\", not for \"%2\"")
+                           .arg(info.product, product);
+        return offer;
+    }
+    if (info.infoFile.compare(infoFileName, Qt::CaseInsensitive) != 0) {
+        offer.reason = QStringLiteral("the information file is signed as \"%1\", but was fetched as \"%2\"")
+                           .arg(info.infoFile, infoFileName);
+        return offer;
+    }
     if (CompareVersions(info.version, versionNumber) <= 0) {
         offer.reason = QStringLiteral("release %1 is not newer than %2").arg(info.version, versionNumber);
         return offer;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 
 namespace platform {
 struct ReleaseFolders;
@@ -24,8 +25,15 @@ struct Offer
 };
 
 // Checks the signature with `publicKey`, parses the signed text and compares
-// its number with `versionNumber`. An unsigned or forged file offers nothing.
-Offer evaluate(const QByteArray& signedInfo, const QByteArray& publicKey, const QString& versionNumber);
+// its number with `versionNumber`. An unsigned or forged file offers nothing,
+// nor one signed for another program than `product` or to be served under
+// another name than `infoFileName` (the name the file was fetched as; letter
+// case aside, as web servers on Windows ignore it).
+Offer evaluate(const QByteArray& signedInfo, const QByteArray& publicKey, const QString& versionNumber,
+               const QString& product, const QString& infoFileName);
+
+// The decoded last part of an information file's address.
+QString infoFileName(const QUrl& infoUrl);
 
 // The name a listed file is installed under: the last part of its address,
 // decoded; empty when that is no plain file name.

@@ -94,7 +94,8 @@ TUpgradeRun::Result TUpgradeRun::run()
         return NoUpdate;
     }
     const UpdateRelease::Offer offer =
-        UpdateRelease::evaluate(signedInfo, m_settings.publicKey, m_settings.versionNumber);
+        UpdateRelease::evaluate(signedInfo, m_settings.publicKey, m_settings.versionNumber, InfoProduct::Console,
+                                UpdateRelease::infoFileName(m_settings.infoUrl));
     if (!offer.available) {
         qCWarning(lcUpgrade) << "no update:" << offer.reason;
         return NoUpdate;

@@ -23,7 +23,8 @@ const ReleaseSignature::KeyPair& strangerKey()
     return pair;
 }
 
-QByteArray infoText(const QString& version, const QString& baseUrl, const QList<ReleaseFile>& files)
+QByteArray infoText(const QString& version, const QString& baseUrl, const QList<ReleaseFile>& files,
+                    const QByteArray& binding)
 {
     QByteArray text = "#Version=" + version.toUtf8() + "\r\n";
     for (int i = 0; i < files.size(); ++i) {
@@ -34,7 +35,7 @@ QByteArray infoText(const QString& version, const QString& baseUrl, const QList<
         text += "#size" + n + "=" + QByteArray::number(files[i].bytes.size()) + "\r\n";
         text += "#hash" + n + "=" + hash.result().toHex() + "\r\n";
     }
-    text += "#method=1\r\n#message={test release\r\n" + version.toUtf8() + "}\r\n";
+    text += "#method=1\r\n" + binding + "#message={test release\r\n" + version.toUtf8() + "}\r\n";
     return text;
 }
 

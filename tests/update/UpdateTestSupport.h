@@ -31,9 +31,15 @@ struct ReleaseFile
 const ReleaseSignature::KeyPair& makerKey();
 const ReleaseSignature::KeyPair& strangerKey();
 
+// What binds an information file to the console's TallyraAuth.inf, and the
+// same for the distribution's.
+inline const QByteArray kConsoleBinding = "#product=console\r\n#infofile=TallyraAuth.inf\r\n";
+inline const QByteArray kDistributionBinding = "#product=distribution\r\n#infofile=TallyraAuthDistrib.inf\r\n";
+
 // The text of an information file offering `files` from `baseUrl` as
 // `version`, with each file's length and hash; unsigned.
-QByteArray infoText(const QString& version, const QString& baseUrl, const QList<ReleaseFile>& files);
+QByteArray infoText(const QString& version, const QString& baseUrl, const QList<ReleaseFile>& files,
+                    const QByteArray& binding = kConsoleBinding);
 QByteArray signedInfo(const QByteArray& text, const ReleaseSignature::KeyPair& key = makerKey());
 
 // Serves a signed release at <dir>/TallyraAuth.inf and its files beside it;

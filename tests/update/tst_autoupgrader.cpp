@@ -214,6 +214,9 @@ private slots:
                                                  << int(TacAutoUpgrader::NoUpdate);
         QTest::newRow("unsigned information file") << "unsigned-info" << QStringList{}
                                                    << int(TacAutoUpgrader::NoUpdate);
+        // The maker's own file for the distribution, served as the console's.
+        QTest::newRow("the distribution's information file")
+            << "distribution-info" << QStringList{} << int(TacAutoUpgrader::NoUpdate);
     }
 
     void refusalsLeaveTheRunningReleaseIntact()
@@ -247,6 +250,9 @@ private slots:
             QByteArray forged = signedInfo(infoText("25", m_server->url("/tallyra"), files));
             forged.replace("#Version=25", "#Version=26");
             m_server->serve("/tallyra/TallyraAuth.inf", forged);
+        } else if (how == "distribution-info") {
+            m_server->serve("/tallyra/TallyraAuth.inf",
+                            signedInfo(infoText("25", m_server->url("/tallyra"), files, kDistributionBinding)));
         } else if (how == "unsigned-info") {
             m_server->serve("/tallyra/TallyraAuth.inf", infoText("25", m_server->url("/tallyra"), files));
         }
@@ -290,7 +296,7 @@ private slots:
         for (const char* scheme : {"http", "https", "file"})
             QDesktopServices::setUrlHandler(QLatin1String(scheme), &browser, "open");
         m_server->serve("/tallyra/TallyraAuth.inf",
-                        signedInfo("#version=25\r\n#url=" + address.toUtf8() + "\r\n#method=2\r\n"));
+                        signedInfo("#version=25\r\n#url=" + address.toUtf8() + "\r\n#method=2\r\n" + kConsoleBinding));
         m_up->setInfoFileURL(m_server->url("/tallyra/TallyraAuth.inf"));
         QCOMPARE(finish(), int(opened ? TacAutoUpgrader::OpenedInBrowser : TacAutoUpgrader::NoUpdate));
         QCOMPARE(browser.opened, opened ? QList<QUrl>{QUrl(address)} : QList<QUrl>{});

@@ -120,15 +120,28 @@ private slots:
         QTest::newRow("a file without its hash") << signedInfo(noHash) << false;
         QTest::newRow("not an http address") << signedInfo(infoText("25", "file:///etc", one)) << false;
         QTest::newRow("a name that climbs") << signedInfo(infoText("25", "http://h/t", {{"..%2Fx", "x"}})) << false;
+        // Each program's information file is bound to it inside the signed bytes.
+        QTest::newRow("the distribution's file") << signedInfo(infoText("25", "http://h/t", one, kDistributionBinding))
+                                                 << false;
+        QTest::newRow("no product named") << signedInfo(infoText("25", "http://h/t", one, "")) << false;
+        QTest::newRow("the console's product, another file name")
+            << signedInfo(infoText("25", "http://h/t", one, "#product=console\r\n#infofile=Other.inf\r\n")) << false;
+        QTest::newRow("the file name in other letter case")
+            << signedInfo(infoText("25", "http://h/t", one, "#product=console\r\n#infofile=tallyraauth.INF\r\n"))
+            << true;
+        QByteArray swapped = signedInfo(infoText("25", "http://h/t", one, kDistributionBinding));
+        swapped.replace("#product=distribution", "#product=console     ");
+        QTest::newRow("product changed after signing") << swapped << false;
         QTest::newRow("browser release needs no hash")
-            << signedInfo("#version=25\r\n#url=http://h/page.html\r\n#method=2\r\n") << true;
+            << signedInfo("#version=25\r\n#url=http://h/page.html\r\n#method=2\r\n" + kConsoleBinding) << true;
     }
 
     void offers()
     {
         QFETCH(QByteArray, info);
         QFETCH(bool, available);
-        const UpdateRelease::Offer offer = UpdateRelease::evaluate(info, makerKey().publicKey, QStringLiteral("24"));
+        const UpdateRelease::Offer offer = UpdateRelease::evaluate(info, makerKey().publicKey, QStringLiteral("24"),
+                                                                   InfoProduct::Console, InfoProduct::ConsoleInfoFile);
         QVERIFY2(offer.available == available, qPrintable(offer.reason));
         QCOMPARE(offer.reason.isEmpty(), available);
     }
@@ -136,7 +149,9 @@ private slots:
     void aConsoleWithoutKeyAcceptsNothing()
     {
         const QByteArray info = signedInfo(infoText("25", "http://h/t", {{"TallyraAuth", "x"}}));
-        QVERIFY(!UpdateRelease::evaluate(info, QByteArray(), QStringLiteral("24")).available);
+        QVERIFY(!UpdateRelease::evaluate(info, QByteArray(), QStringLiteral("24"), InfoProduct::Console,
+                                          InfoProduct::ConsoleInfoFile)
+                     .available);
     }
 
     void localNames()

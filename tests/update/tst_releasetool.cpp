@@ -63,6 +63,15 @@ private slots:
         QVERIFY(up.CheckUpdate());
         up.setVersionNumber(QStringLiteral("25"));
         QVERIFY(!up.CheckUpdate());
+
+        // Each file is signed for its own program and name: the distribution's,
+        // served in place of the console's, offers the console nothing.
+        QCOMPARE(published("TallyraAuth.inf").product, InfoProduct::Console);
+        QCOMPARE(published("TallyraAuthDistrib.inf").product, InfoProduct::Distribution);
+        server.serve("/tallyra/TallyraAuth.inf", readFile(web.filePath("TallyraAuthDistrib.inf")), 200,
+                     "application/octet-stream");
+        up.setVersionNumber(QStringLiteral("24"));
+        QVERIFY(!up.CheckUpdate());
     }
 
     void theNextReleaseTakesTheNextNumber()

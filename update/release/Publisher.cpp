@@ -15,8 +15,8 @@
 
 namespace {
 
-const QString kInfoName = QStringLiteral("TallyraAuth.inf");
-const QString kDistribInfoName = QStringLiteral("TallyraAuthDistrib.inf");
+const QString& kInfoName = InfoProduct::ConsoleInfoFile;
+const QString& kDistribInfoName = InfoProduct::DistributionInfoFile;
 
 struct Listed
 {
@@ -70,8 +70,10 @@ bool place(const QString& source, const QDir& folder, const QString& name, Liste
     return true;
 }
 
-QByteArray infoText(const QString& number, const QString& baseUrl, const QList<Listed>& files,
-                    const QString& message)
+// The text of one program's information file; it names the program and its
+// own file name, so that the signature binds it to them.
+QByteArray infoText(const QString& product, const QString& infoName, const QString& number, const QString& baseUrl,
+                    const QList<Listed>& files, const QString& message)
 {
     QString base = baseUrl;
     while (base.endsWith(QLatin1Char('/')))
@@ -86,6 +88,7 @@ QByteArray infoText(const QString& number, const QString& baseUrl, const QList<L
         text += QStringLiteral("#hash%1=%2\r\n").arg(i).arg(QString::fromLatin1(f.hash.toHex()));
     }
     text += QStringLiteral("#method=1\r\n");
+    text += QStringLiteral("#product=%1\r\n#infofile=%2\r\n").arg(product, infoName);
     text += QStringLiteral("#message={%1}\r\n").arg(message);
     return text.toUtf8();
 }
@@ -203,9 +206,12 @@ bool publishRelease(const PublishRequest& request, QString& number, QString& err
 
     const QString message = request.message.isEmpty() ? QStringLiteral("TallyraAuth %1").arg(number) : request.message;
     const QByteArray info =
-        ReleaseSignature::signInfoFile(infoText(number, request.baseUrl, files, message), request.secretKey);
+        ReleaseSignature::signInfoFile(
+        infoText(InfoProduct::Console, kInfoName, number, request.baseUrl, files, message), request.secretKey);
     const QByteArray distribInfo =
-        ReleaseSignature::signInfoFile(infoText(number, request.baseUrl, distribFiles, message), request.secretKey);
+        ReleaseSignature::signInfoFile(
+        infoText(InfoProduct::Distribution, kDistribInfoName, number, request.baseUrl, distribFiles, message),
+        request.secretKey);
     if (info.isEmpty() || distribInfo.isEmpty()) {
         error = QStringLiteral("the information files cannot be signed");
         return false;
