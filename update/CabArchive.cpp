@@ -24,10 +24,39 @@ struct DecompressorDeleter
     void operator()(mscab_decompressor* d) const { mspack_destroy_cab_decompressor(d); }
 };
 
+// Whether `text` is exactly what `bytes` say in the code page: a converter may
+// drop an unfinished two-byte character at the end or put a replacement
+// character for a pair the code page does not have.
+bool sameBytesInCodePage(const QString& text, const QByteArray& bytes)
+{
+    QStringEncoder encoder("CP949");
+    const QByteArray back = encoder.encode(text);
+    return encoder.isValid() && !encoder.hasError() && back == bytes;
+}
+
+// Whether `bytes` are whole characters of code page 949: each byte from 0x81
+// to 0xFE begins a pair whose second byte is a letter or 0x81..0xFE (never
+// 0x5C, the separator); 0x80 and 0xFF begin nothing.
+bool wholeCharactersInCodePage(const QByteArray& bytes)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80)
+            continue;
+        if (lead == 0x80 || lead == 0xFF || i + 1 == bytes.size())
+            return false;
+        const auto trail = static_cast<unsigned char>(bytes[++i]);
+        if (!((trail >= 0x41 && trail <= 0x5A) || (trail >= 0x61 && trail <= 0x7A) || (trail >= 0x81 && trail <= 0xFE)))
+            return false;
+    }
+    return true;
+}
+
 // Names are UTF-8 when the archive says so, otherwise in the code page of the
 // Korean Windows that made them. There the byte 0x5C is the path separator
 // (shown as a won sign, as Qt's converter also reads it), and it never occurs
 // inside a two-byte character, so the name is split at it before decoding.
+// Null when a part is not a name in that code page.
 QString entryName(const mscabd_file& file)
 {
     const QByteArray raw(file.filename);
@@ -38,11 +67,15 @@ QString entryName(const mscabd_file& file)
         ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii)
         return QString::fromLatin1(raw);
+    if (!wholeCharactersInCodePage(raw))
+        return QString();
     QStringList parts;
     for (const QByteArray& part : raw.split('\\')) {
         QStringDecoder cp949("CP949");
         const QString decoded = cp949.isValid() ? cp949.decode(part) : QString();
-        parts << (cp949.isValid() && !cp949.hasError() ? decoded : QString::fromLatin1(part));
+        if (!cp949.isValid() || cp949.hasError() || !sameBytesInCodePage(decoded, part))
+            return QString(); // not a name in the code page: the package is refused
+        parts << decoded;
     }
     return parts.join(QLatin1Char('\\'));
 }
@@ -138,6 +171,9 @@ bool TCabArchive::ExtractAll()
     QList<Entry> entries;
     for (mscabd_file* f = cab->files; f; f = f->next) {
         const QString name = entryName(*f);
+        if (name.isNull())
+            return fail(QStringLiteral("%1: an entry's name is not valid in the code page: %2")
+                            .arg(m_archive, QString::fromLatin1(QByteArray(f->filename).toHex(' '))));
         QStringList parts;
         if (!entryPath(name, parts))
             return fail(QStringLiteral("%1: the entry \"%2\" would leave the target folder").arg(m_archive, name));

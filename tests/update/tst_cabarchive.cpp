@@ -40,23 +40,31 @@ private slots:
     }
 
     // gcab stores "aa/evil.txt" as "aa\evil.txt"; the name is then changed
-    // in place to one that would leave the folder.
-    void pathsLeavingTheFolderRefuseThePackage_data()
+    // in place to one that would leave the folder or is no name at all.
+    void namesLeavingTheFolderOrNotInTheCodePageRefuseThePackage_data()
     {
         QTest::addColumn<QByteArray>("name");
-        QTest::newRow("parent") << QByteArray("..\\evil.txt");
-        QTest::newRow("parent with slash") << QByteArray("../evil.txt");
-        QTest::newRow("absolute") << QByteArray("\\a\\evil.txt");
-        QTest::newRow("drive letter") << QByteArray("C:evil.txt\0", 11);
-        QTest::newRow("climbing later") << QByteArray("a\\..\\..\\e.t");
-        QTest::newRow("dots Windows drops") << QByteArray("...\\evil.tx");
-        QTest::newRow("empty part") << QByteArray("a\\\\evil.txt");
-        QTest::newRow("Korean name climbing") << QByteArray("\xC7\xD1\\..\\evilx");
+        QTest::addColumn<QString>("why");
+        const QString leaves = QStringLiteral("would leave");
+        QTest::newRow("parent") << QByteArray("..\\evil.txt") << leaves;
+        QTest::newRow("parent with slash") << QByteArray("../evil.txt") << leaves;
+        QTest::newRow("absolute") << QByteArray("\\a\\evil.txt") << leaves;
+        QTest::newRow("drive letter") << QByteArray("C:evil.txt\0", 11) << leaves;
+        QTest::newRow("climbing later") << QByteArray("a\\..\\..\\e.t") << leaves;
+        QTest::newRow("dots Windows drops") << QByteArray("...\\evil.tx") << leaves;
+        QTest::newRow("empty part") << QByteArray("a\\\\evil.txt") << leaves;
+        QTest::newRow("Korean name climbing") << QByteArray("\xC7\xD1\\..\\evilx") << leaves;
+        // Code page 949 has no character 0x81 0x5C (0x5C is never a second
+        // byte), nor one that ends after its first byte.
+        const QString notInCodePage = QStringLiteral("not valid in the code page");
+        QTest::newRow("no such pair") << QByteArray("aa\x81\\evil.tx") << notInCodePage;
+        QTest::newRow("half a character at the end") << QByteArray("evil.txt\xB1\0\0", 11) << notInCodePage;
     }
 
-    void pathsLeavingTheFolderRefuseThePackage()
+    void namesLeavingTheFolderOrNotInTheCodePageRefuseThePackage()
     {
         QFETCH(QByteArray, name);
+        QFETCH(QString, why);
         const QDateTime when = localTime(2023, 1, 1, 0, 0, 0);
         // The harmless entry comes first: it must not be unpacked either.
         QByteArray cab = makeCab({{"first.txt", "harmless", when}, {"aa/evil.txt", "evil", when}});
@@ -71,7 +79,7 @@ private slots:
         archive.setArchiveFile(dir.filePath("pkg.cab"));
         archive.setTargetFolder(dir.filePath("inner/target"));
         QVERIFY(!archive.ExtractAll());
-        QVERIFY(archive.errorString().contains(QStringLiteral("would leave")));
+        QVERIFY2(archive.errorString().contains(why), qPrintable(archive.errorString()));
         QVERIFY(QDir(dir.filePath("inner/target")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
         QVERIFY(!QFileInfo::exists(dir.filePath("inner/evil.txt")));
         QVERIFY(!QFileInfo::exists(dir.filePath("evil.txt")));
