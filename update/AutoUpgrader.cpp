@@ -123,7 +123,7 @@ void TacAutoUpgrader::Upgrade()
     settings.publicKey = m_versionControl == byNumber ? m_publicKey : QByteArray();
     settings.installFolder = m_installFolder;
     settings.infoTimeoutMs = m_checkTimeoutMs;
-    settings.stallMs = m_stallMs;
+    settings.progressBound = m_progressBound;
     settings.tellConnectionLost = m_showMessages & mConnLost;
     settings.askLostFile = m_showMessages & mLostFile;
     settings.moveHook = m_moveHook;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ReleaseSwitch.h"
+#include "update/UpdateTransfer.h"
 #include "update/UpgradeRun.h"
 
 #include <QObject>
@@ -109,7 +110,7 @@ public:
     // --- settings of the transfers; tests shorten them ---
     void setTrustedKey(const QByteArray& publicKey) { m_publicKey = publicKey; }
     void setCheckTimeout(int ms) { m_checkTimeoutMs = ms; }
-    void setStallTimeout(int ms) { m_stallMs = ms; }
+    void setProgressBound(const UpdateTransfer::ProgressBound& bound) { m_progressBound = bound; }
     // Test hook: interrupts the switch to the new release (see ReleaseMoveHook).
     void setMoveHook(platform::ReleaseMoveHook hook) { m_moveHook = std::move(hook); }
 
@@ -139,7 +140,7 @@ private:
     QString m_executablePath;
     QByteArray m_publicKey;
     int m_checkTimeoutMs = 10000;
-    int m_stallMs = 30000;
+    UpdateTransfer::ProgressBound m_progressBound;
     bool m_checking = false;
     platform::ReleaseMoveHook m_moveHook;
     Restarter m_restarter;

@@ -3,6 +3,7 @@
 #include "update/ChunkPipe.h"
 #include "update/ReleaseSignature.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -12,6 +13,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <deque>
+#include <utility>
 
 namespace UpdateTransfer {
 
@@ -132,9 +135,11 @@ bool fetchDocument(QNetworkAccessManager& client, const QUrl& url, int timeoutMs
     return ok;
 }
 
-Download downloadFile(QNetworkAccessManager& client, const QUrl& url, const QString& path, qint64 maxBytes,
-                      int stallMs, const std::atomic<bool>& cancel, const std::function<void(qint64)>& progress)
+Download downloadFile(QNetworkAccessManager& client, const QUrl& url, const QString& path, qint64 length,
+                      const ProgressBound& bound, const std::atomic<bool>& cancel,
+                      const std::function<void(qint64)>& progress)
 {
+    const qint64 maxBytes = length;
     Download d;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -156,12 +161,17 @@ Download downloadFile(QNetworkAccessManager& client, const QUrl& url, const QStr
         return true;
     });
     QPointer<QNetworkReply> reply = client.get(freshRequest(url));
-    enum { Running, Stalled, Refused, Long, Unwritable, Stopped } stop = Running;
+    enum { Running, Stalled, Refused, Long, OtherLength, Unwritable, Stopped } stop = Running;
     int refusedStatus = 0;
 
     QEventLoop loop;
-    QTimer stall;
-    stall.setSingleShot(true);
+    // Bytes received at moments of the last window, oldest first: the oldest
+    // sample at or before the window's start tells what the window delivered.
+    QElapsedTimer clock;
+    clock.start();
+    std::deque<std::pair<qint64, qint64>> samples{{0, 0}};
+    const qint64 minPerWindow = bound.minBytesPerSecond * bound.windowMs / 1000;
+    QTimer progressCheck;
     QTimer cancelPoll;
     const auto abortWith = [&](decltype(stop) why) {
         stop = why;
@@ -188,19 +198,30 @@ Download downloadFile(QNetworkAccessManager& client, const QUrl& url, const QStr
         if (status >= 400) {
             refusedStatus = status;
             abortWith(Refused);
+            return;
         }
+        // Another length announced: not the signed file (an error page sent
+        // with status 200, another release's file); no need to fetch it.
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (status / 100 == 2 && announced.isValid() && !reply->hasRawHeader("Content-Encoding")
+            && announced.toLongLong() != length)
+            abortWith(OtherLength);
     });
-    QObject::connect(reply.data(), &QNetworkReply::readyRead, &loop, [&] {
-        stall.start(stallMs);
-        drain();
-    });
+    QObject::connect(reply.data(), &QNetworkReply::readyRead, &loop, drain);
     QObject::connect(reply.data(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&stall, &QTimer::timeout, &loop, [&] { abortWith(Stalled); });
+    QObject::connect(&progressCheck, &QTimer::timeout, &loop, [&] {
+        const qint64 now = clock.elapsed();
+        samples.emplace_back(now, d.received);
+        while (samples.size() > 1 && samples[1].first <= now - bound.windowMs)
+            samples.pop_front();
+        if (now - samples.front().first >= bound.windowMs && d.received - samples.front().second < minPerWindow)
+            abortWith(Stalled);
+    });
     QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&] {
         if (cancel.load())
             abortWith(Stopped);
     });
-    stall.start(stallMs);
+    progressCheck.start(qBound(10, bound.windowMs / 10, 1000));
     cancelPoll.start(CancelPollMs);
     if (!reply->isFinished())
         loop.exec();
@@ -218,13 +239,18 @@ Download downloadFile(QNetworkAccessManager& client, const QUrl& url, const QStr
     } else if (stop == Long) {
         d.outcome = Download::TooLong;
         d.error = QStringLiteral("more than %1 bytes").arg(maxBytes);
+    } else if (stop == OtherLength) {
+        d.outcome = Download::WrongLength;
+        d.error = QStringLiteral("the server announced %1 bytes, not %2")
+                      .arg(reply ? reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() : -1)
+                      .arg(length);
     } else if (stop == Refused || status >= 400) {
         d.outcome = Download::HttpError;
         d.errorNumber = refusedStatus ? refusedStatus : status;
         d.error = QStringLiteral("HTTP status %1").arg(d.errorNumber);
     } else if (stop == Stalled) {
         d.outcome = Download::ConnectionLost;
-        d.error = QStringLiteral("no data for %1 ms").arg(stallMs);
+        d.error = QStringLiteral("fewer than %1 bytes in %2 ms").arg(minPerWindow).arg(bound.windowMs);
     } else if (!reply || reply->error() != QNetworkReply::NoError) {
         d.outcome = Download::ConnectionLost;
         d.errorNumber = reply ? int(reply->error()) : 0;

@@ -27,13 +27,24 @@ QNetworkAccessManager* newClient();
 bool fetchDocument(QNetworkAccessManager& client, const QUrl& url, int timeoutMs, qint64 maxBytes,
                    QByteArray& body, QString& error, const std::atomic<bool>* cancel = nullptr);
 
+// How slow a transfer may be before it counts as a lost connection: fewer
+// than minBytesPerSecond on average over any windowMs. A byte now and then
+// does not keep a dead transfer alive; a pause of a few seconds on a working
+// link does not end it.
+struct ProgressBound
+{
+    int windowMs = 30000;
+    qint64 minBytesPerSecond = 1024;
+};
+
 struct Download
 {
     enum Outcome {
         Done,          // the whole body arrived and was written
         HttpError,     // the server answered with an error status (errorNumber)
-        ConnectionLost,// refused, dropped, stalled or cut short
+        ConnectionLost,// refused, dropped, too slow or cut short
         TooLong,       // more bytes than announced for the file
+        WrongLength,   // the server announced another length than the file's
         WriteFailed,   // the local file cannot be written
         Cancelled
     } outcome = Done;
@@ -44,10 +55,12 @@ struct Download
 };
 
 // Streams `url` into the file `path` (created anew), hashing on the way. The
-// transfer counts as lost when no data arrives for stallMs; it stops once
-// more than maxBytes arrived. `progress` is called with the bytes received so
-// far as data arrives.
-Download downloadFile(QNetworkAccessManager& client, const QUrl& url, const QString& path, qint64 maxBytes,
-                      int stallMs, const std::atomic<bool>& cancel, const std::function<void(qint64)>& progress);
+// transfer counts as lost when it falls below `bound`; it stops once more
+// than `length` bytes arrived, or at once when the server announces another
+// length (uncompressed). `progress` is called with the bytes received so far
+// as data arrives.
+Download downloadFile(QNetworkAccessManager& client, const QUrl& url, const QString& path, qint64 length,
+                      const ProgressBound& bound, const std::atomic<bool>& cancel,
+                      const std::function<void(qint64)>& progress);
 
 } // namespace UpdateTransfer

@@ -152,7 +152,7 @@ TUpgradeRun::Result TUpgradeRun::run()
             });
         };
         const UpdateTransfer::Download d = UpdateTransfer::downloadFile(
-            *client, QUrl(file.url), local, file.size, m_settings.stallMs, m_cancel,
+            *client, QUrl(file.url), local, file.size, m_settings.progressBound, m_cancel,
             [&](qint64 received) { report(received, false); });
 
         const bool authentic = d.outcome == UpdateTransfer::Download::Done && d.received == file.size
@@ -181,18 +181,15 @@ TUpgradeRun::Result TUpgradeRun::run()
             tell(UpgradeMessages::notInstalled());
             return discard(Stopped);
         case UpdateTransfer::Download::TooLong:
+        case UpdateTransfer::Download::WrongLength:
         case UpdateTransfer::Download::Done:
             break;
         }
         if (!authentic) {
-            // A short body that ended cleanly is a cut transfer, not a forgery.
-            if (d.outcome == UpdateTransfer::Download::Done && d.received < file.size) {
-                qCWarning(lcUpgrade) << "transfer ended short:" << file.url;
-                if (m_settings.tellConnectionLost)
-                    tell(UpgradeMessages::connectionLost());
-                return discard(Stopped);
-            }
-            qCWarning(lcUpgrade) << "discarded, not the signed file:" << file.url;
+            // A body cut before its announced end is a lost connection (above);
+            // one that ended as its server meant it to, at another length or
+            // with another hash, is not the signed file.
+            qCWarning(lcUpgrade) << "discarded, not the signed file:" << file.url << d.error;
             tell(UpgradeMessages::notAuthentic(UrlFileName(file.url)));
             return discard(Stopped);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ReleaseSwitch.h"
+#include "update/UpdateTransfer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -48,7 +49,7 @@ public:
         QByteArray publicKey;
         QString installFolder;
         int infoTimeoutMs = 10000;
-        int stallMs = 30000;
+        UpdateTransfer::ProgressBound progressBound;
         bool tellConnectionLost = true;
         bool askLostFile = true;
         platform::ReleaseMoveHook moveHook;

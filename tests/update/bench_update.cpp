@@ -3,6 +3,8 @@
 //   update-bench upgrade <information file address> <public key file> <empty folder>
 //       a whole upgrade as the console runs it (information file, signature,
 //       download with its hash, staging, the switch); prints the seconds
+//   update-bench fetch <address> <file> <length>
+//       the download alone (hash included, no signature); prints the seconds
 //   update-bench unpack <cab> <empty folder>
 //       the CAB component unpacking a package; prints the seconds
 #include "update/AutoUpgrader.h"
@@ -67,7 +69,7 @@ int fetch(const QStringList& args)
     std::atomic<bool> cancel{false};
     QElapsedTimer clock;
     clock.start();
-    const auto d = UpdateTransfer::downloadFile(*client, QUrl(args[0]), args[1], 1LL << 40, 30000, cancel, {});
+    const auto d = UpdateTransfer::downloadFile(*client, QUrl(args[0]), args[1], args[2].toLongLong(), {}, cancel, {});
     if (d.outcome != UpdateTransfer::Download::Done)
         return fail(d.error);
     QTextStream(stdout) << clock.nsecsElapsed() / 1e9 << '\n';
@@ -96,9 +98,9 @@ int main(int argc, char* argv[])
     const QString command = args.isEmpty() ? QString() : args.takeFirst();
     if (command == QLatin1String("upgrade") && args.size() == 3)
         return upgrade(args);
-    if (command == QLatin1String("fetch") && args.size() == 2)
+    if (command == QLatin1String("fetch") && args.size() == 3)
         return fetch(args);
     if (command == QLatin1String("unpack") && args.size() == 2)
         return unpack(args);
-    return fail(QStringLiteral("usage: update-bench upgrade URL KEYFILE FOLDER | unpack CAB FOLDER"));
+    return fail(QStringLiteral("usage: update-bench upgrade URL KEYFILE FOLDER | fetch URL FILE LENGTH | unpack CAB FOLDER"));
 }

@@ -65,7 +65,7 @@ private slots:
         m_restarts.clear();
         m_up = consoleUpgrader(m_dir->path(), &m_restarts);
         m_up->setCheckTimeout(2000);
-        m_up->setStallTimeout(1000);
+        m_up->setProgressBound({1000, 1024});
         m_up->setRestarter([this](const QString& program, const QStringList&) { m_restarts << program; });
     }
 
@@ -199,6 +199,11 @@ private slots:
                                             << stopped;
         QTest::newRow("truncated transfer") << "cut" << QStringList{UpgradeMessages::connectionLost()} << stopped;
         QTest::newRow("stalled transfer") << "stall" << QStringList{UpgradeMessages::connectionLost()} << stopped;
+        // Ten bytes a second never meets the minimum rate, though bytes keep coming.
+        QTest::newRow("a byte now and then") << "trickle" << QStringList{UpgradeMessages::connectionLost()}
+                                             << stopped;
+        QTest::newRow("an error page sent as the file")
+            << "html-page" << QStringList{UpgradeMessages::notAuthentic("Pkg.cab")} << stopped;
         QTest::newRow("missing file, stop") << "missing-stop"
                                             << QStringList{UpgradeMessages::fileNotFetched(404, "Pkg.cab")}
                                             << stopped;
@@ -241,6 +246,10 @@ private slots:
             m_server->cut(pkg, files[1].bytes, files[1].bytes.size() / 2);
         } else if (how == "stall") {
             m_server->stall(pkg);
+        } else if (how == "trickle") {
+            m_server->trickle(pkg, files[1].bytes, 100);
+        } else if (how == "html-page") {
+            m_server->serve(pkg, "<html><body>Service unavailable</body></html>", 200, "text/html");
         } else if (how.startsWith("missing")) {
             m_server->remove(pkg);
             TMessageBox::setNextAnswer(how == "missing-stop" ? TMessageBox::Cancel : TMessageBox::Ok);
