@@ -117,6 +117,7 @@ void TacAutoUpgrader::Upgrade()
     if (isUpgrading())
         return;
     m_cancel = false;
+    m_lastMessage.clear();
     TUpgradeRun::Settings settings;
     settings.infoUrl = QUrl(m_infoFileUrl);
     settings.versionNumber = m_versionNumber;
@@ -218,6 +219,7 @@ bool TacAutoUpgrader::fileDone(const QString& localName)
 
 int TacAutoUpgrader::message(const QString& text, int kind)
 {
+    m_lastMessage = text;
     return TMessageBox::show(QApplication::activeModalWidget(), text, kind);
 }
 

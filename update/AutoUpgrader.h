@@ -84,6 +84,10 @@ public:
     // Where the update notice unpacks a package: the new release's tree, laid
     // out as the console's folder; it goes into place with the other files.
     QString UnpackFolder() const;
+    // The last message the current or last upgrade showed; empty when it
+    // said nothing (an information file that could not be had, a release
+    // handed to the browser).
+    QString LastMessage() const { return m_lastMessage; }
 
     // --- events ---
     std::function<void(const QString& fileUrl)> OnFileStart;
@@ -144,6 +148,7 @@ private:
     bool m_checking = false;
     platform::ReleaseMoveHook m_moveHook;
     Restarter m_restarter;
+    QString m_lastMessage;
 
     QThread* m_thread = nullptr;
     std::atomic<bool> m_cancel{false};

@@ -7,14 +7,17 @@
 #include "update/InfoFile.h"
 #include "update/UpdateRelease.h"
 #include "update/UpgradeLog.h"
+#include "update/UpgradeMessages.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -89,6 +92,8 @@ void TfmUpgrade::FormShow()
     m_upgrader->OnProgress = [this](int elapsed, int remaining, int filePercent, int totalPercent, qint64 rate) {
         AutoUpgraderProgress(elapsed, remaining, filePercent, totalPercent, rate);
     };
+    connect(m_upgrader, &TacAutoUpgrader::UpgradeFinished, this, &TfmUpgrade::AutoUpgraderStopped,
+            Qt::UniqueConnection);
 }
 
 QString TfmUpgrade::GetUpgradeNote()
@@ -157,7 +162,7 @@ bool TfmUpgrade::AutoUpgraderFileDone(const QString& fileName)
             UpgradeCABFile->setArchiveFile(fileName);
             UpgradeCABFile->setTargetFolder(m_upgrader->UnpackFolder());
             MemoFile->appendPlainText(fileName + QStringLiteral("...Unzip"));
-            unpacked = UpgradeCABFile->ExtractAll();
+            unpacked = unpackAside();
             if (!unpacked)
                 qCWarning(lcUpgrade) << "package not unpacked:" << UpgradeCABFile->errorString();
             MemoFile->appendPlainText(fileName + QStringLiteral("...Deleting"));
@@ -166,6 +171,45 @@ bool TfmUpgrade::AutoUpgraderFileDone(const QString& fileName)
     } catch (...) {
     }
     return unpacked;
+}
+
+bool TfmUpgrade::unpackAside()
+{
+    // The window keeps painting and answering while a large package unpacks;
+    // the gauge shows that work goes on. It cannot close meanwhile: the
+    // archive component belongs to it.
+    m_unpacking = true;
+    const int value = Gauge->value();
+    Gauge->setRange(0, 0);
+    bool unpacked = false;
+    QEventLoop wait;
+    QThread* worker = QThread::create([this, &unpacked] { unpacked = UpgradeCABFile->ExtractAll(); });
+    connect(worker, &QThread::finished, &wait, &QEventLoop::quit);
+    worker->start();
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    delete worker;
+    Gauge->setRange(0, 100);
+    Gauge->setValue(value);
+    m_unpacking = false;
+    return unpacked;
+}
+
+void TfmUpgrade::AutoUpgraderStopped(int result)
+{
+    if (result == TacAutoUpgrader::Installed || m_closed)
+        return;
+    QString text = m_upgrader ? m_upgrader->LastMessage() : QString();
+    if (text.isEmpty())
+        text = result == TacAutoUpgrader::OpenedInBrowser ? UpgradeMessages::openedInBrowser()
+                                                          : UpgradeMessages::notStarted();
+    const QStringList lines = text.split(CR);
+    MsgLabel->setText(lines.first());
+    for (const QString& line : lines)
+        MemoFile->appendPlainText(line);
+    CloseButton->show();
+    CloseButton->setDefault(true);
+    CloseButton->setFocus();
 }
 
 void TfmUpgrade::Image1DblClick()
@@ -177,7 +221,7 @@ void TfmUpgrade::Image1DblClick()
 
 bool TfmUpgrade::FormCloseQuery()
 {
-    return m_updateStarted;
+    return m_updateStarted && !m_unpacking;
 }
 
 void TfmUpgrade::FormClose()

@@ -43,7 +43,11 @@ public:
     void AutoUpgraderProgress(int elapsedSeconds, int remainingSeconds, int filePercent, int totalPercent,
                               qint64 bytesPerSecond);
     // False when a package could not be unpacked (the release is then not put in place).
+    // The package is unpacked on a thread of its own while the window goes on.
     bool AutoUpgraderFileDone(const QString& fileName);
+    // The upgrade ended without installing: the notice says why and offers
+    // its close button; the console then goes on with its running release.
+    void AutoUpgraderStopped(int result);
 
     bool UpdateStarted() const { return m_updateStarted; }
 
@@ -68,6 +72,7 @@ public:
     QLabel* ElapsedLabel = nullptr;
     QLabel* EstimatedLabel = nullptr;
     QLabel* TransferRateLabel = nullptr;
+    QPushButton* CloseButton = nullptr; // on the progress page, shown after a stop
     TOraQuery* ExecQuery = nullptr;
     TCabArchive* UpgradeCABFile = nullptr;
 
@@ -83,9 +88,11 @@ public slots:
 private:
     void buildParts();
     void showPage(QWidget* page);
+    bool unpackAside();
 
     QPointer<TacAutoUpgrader> m_upgrader; // the main window's; may go first at teardown
     bool m_updateStarted = false;
     bool m_shown = false;
     bool m_closed = false;
+    bool m_unpacking = false;
 };

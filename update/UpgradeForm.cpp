@@ -122,11 +122,16 @@ void TfmUpgrade::buildParts()
     PrograssPage->setObjectName(QStringLiteral("PrograssPage"));
     PrograssPage->resize(PageWidth, PageHeight);
     MemoFile = memo(PrograssPage, "MemoFile");
-    MemoFile->setGeometry(10, 8, PageWidth - 20, 172);
-    Gauge = gauge(PrograssPage, "Gauge", 190);
-    TotalGauge = gauge(PrograssPage, "TotalGauge", 218);
-    ElapsedLabel = valueRow(PrograssPage, QStringLiteral("경과시간"), "ElapsedLabel", 10, 254, 70);
-    EstimatedLabel = valueRow(PrograssPage, QStringLiteral("남은시간"), "EstimatedLabel", 150, 254, 70);
-    TransferRateLabel = valueRow(PrograssPage, QStringLiteral("전  송  률"), "TransferRateLabel", 290, 254, PageWidth - 290 - 60 - 10);
+    MemoFile->setGeometry(10, 8, PageWidth - 20, 144);
+    Gauge = gauge(PrograssPage, "Gauge", 160);
+    TotalGauge = gauge(PrograssPage, "TotalGauge", 188);
+    ElapsedLabel = valueRow(PrograssPage, QStringLiteral("경과시간"), "ElapsedLabel", 10, 220, 70);
+    EstimatedLabel = valueRow(PrograssPage, QStringLiteral("남은시간"), "EstimatedLabel", 150, 220, 70);
+    TransferRateLabel = valueRow(PrograssPage, QStringLiteral("전  송  률"), "TransferRateLabel", 290, 220, PageWidth - 290 - 60 - 10);
+    CloseButton = new QPushButton(QStringLiteral("닫기"), PrograssPage);
+    CloseButton->setObjectName(QStringLiteral("CloseButton"));
+    CloseButton->setGeometry(PageWidth / 2 - 70, PageHeight - 44, 140, 34);
+    CloseButton->hide();
+    connect(CloseButton, &QPushButton::clicked, this, [this] { close(); });
     PrograssPage->hide();
 }

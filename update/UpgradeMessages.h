@@ -43,4 +43,16 @@ inline QString notInstalled()
     return QStringLiteral("업데이트 파일을 설치하지 못했습니다.\r지금의 버전을 그대로 사용합니다.");
 }
 
+// What the update notice says after an upgrade that stopped without a
+// message of the upgrader's own.
+inline QString notStarted()
+{
+    return QStringLiteral("업데이트를 진행하지 못했습니다.\r지금의 버전을 그대로 사용합니다.");
+}
+
+inline QString openedInBrowser()
+{
+    return QStringLiteral("업데이트 안내를 웹 브라우저로 열었습니다.\r지금의 버전을 그대로 사용합니다.");
+}
+
 } // namespace UpgradeMessages

@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QObject>
+#include <QUrl>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -19,6 +21,16 @@ class HttpTestServer;
 class TacAutoUpgrader;
 
 namespace updatetest {
+
+// Receives what the upgrader hands to the system's browser.
+class BrowserStub : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
 
 // One file of a release: its name on the server and its bytes.
 struct ReleaseFile

@@ -25,16 +25,6 @@ namespace {
 
 const Tree kOld{{"TallyraAuth", "old console"}, {"readme.txt", "old readme"}, {"Data/TYRA_SVR.FDB", "pos data"}};
 
-// Receives what the upgrader hands to the system's browser.
-class BrowserStub : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
-
 } // namespace
 
 class TestAutoUpgrader : public QObject

@@ -7,7 +7,9 @@
 #include "support/OraSession.h"
 #include "update/AutoUpgrader.h"
 #include "update/U_Upgrade.h"
+#include "update/UpgradeMessages.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -20,6 +22,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace updatetest;
 
@@ -117,6 +120,98 @@ private slots:
         QVERIFY(!notice);
         QVERIFY(!m_up->OnFileDone);
         QVERIFY(TMessageBox::shownTexts().isEmpty());
+    }
+
+    // After any stop the notice says what happened and offers its close
+    // button; closing it leaves the running release as it was.
+    void neverStuckAfterAStop_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("tampered file") << "tampered" << UpgradeMessages::notAuthentic("Pkg.cab");
+        QTest::newRow("connection lost") << "stall" << UpgradeMessages::connectionLost();
+        QTest::newRow("a package that cannot be unpacked") << "broken-cab" << UpgradeMessages::packageNotApplied();
+        QTest::newRow("information file gone") << "no-info" << UpgradeMessages::notStarted();
+        QTest::newRow("the distribution's information file") << "distribution-info" << UpgradeMessages::notStarted();
+        QTest::newRow("browser address that is not opened") << "browser-file" << UpgradeMessages::notStarted();
+        QTest::newRow("browser address opened") << "browser-web" << UpgradeMessages::openedInBrowser();
+    }
+
+    void neverStuckAfterAStop()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, said);
+        HttpTestServer server;
+        QByteArray package = makeCab({{"Forms/list.xml", "<list/>", QDateTime::currentDateTime()}});
+        if (how == "broken-cab")
+            package = "MSCF but not a package";
+        const QList<ReleaseFile> files{{"TallyraAuth", "new console"}, {"Pkg.cab", package}};
+        const QString info = serveRelease(server, "/tallyra", "25", files);
+        if (how == "tampered")
+            server.serve("/tallyra/Pkg.cab", QByteArray(package).replace("list", "lost"), 200, "application/octet-stream");
+        else if (how == "stall")
+            server.stall("/tallyra/Pkg.cab");
+        else if (how == "no-info")
+            server.remove("/tallyra/TallyraAuth.inf");
+        else if (how == "distribution-info")
+            server.serve("/tallyra/TallyraAuth.inf",
+                         signedInfo(infoText("25", server.url("/tallyra"), files, kDistributionBinding)));
+        else if (how.startsWith("browser"))
+            server.serve("/tallyra/TallyraAuth.inf",
+                         signedInfo("#version=25\r\n#url=" + QByteArray(how == "browser-web" ? "http" : "file")
+                                    + "://h/page.html\r\n#method=2\r\n" + kConsoleBinding));
+        BrowserStub browser;
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
+        m_up->setInfoFileURL(info);
+        m_up->setProgressBound({500, 1024});
+
+        QPointer<TfmUpgrade> notice = new TfmUpgrade(m_up.get(), nullptr);
+        notice->show();
+        QVERIFY(!notice->CloseButton->isVisible());
+        QSignalSpy finished(m_up.get(), &TacAutoUpgrader::UpgradeFinished);
+        notice->bsSkinButton1->click();
+        QVERIFY(finished.wait(20000));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QVERIFY(finished.first().first().toInt() != int(TacAutoUpgrader::Installed));
+        QCOMPARE(browser.opened.size(), how == "browser-web" ? 1 : 0);
+
+        QCOMPARE(notice->MsgLabel->text(), said.split('\r').first());
+        QVERIFY(notice->MemoFile->toPlainText().endsWith(QString(said).replace('\r', '\n')));
+        QVERIFY(notice->CloseButton->isVisible());
+        if (qEnvironmentVariableIsSet("TALLYRA_SHOTS"))
+            notice->grab().save(qEnvironmentVariable("TALLYRA_SHOTS") + "/notice-stopped-" + how + ".png");
+        QTest::mouseClick(notice->CloseButton, Qt::LeftButton);
+        flushDeletes();
+        QVERIFY(!notice);
+        QVERIFY(!m_up->isUpgrading());
+        QVERIFY(!m_up->OnFileDone);
+        QCOMPARE(readFile(m_dir->filePath("TallyraAuth")), QByteArray("old console"));
+        QVERIFY(!QFileInfo::exists(m_dir->filePath("Forms")));
+        QVERIFY(m_restarts.isEmpty());
+    }
+
+    // A large package unpacks beside the window: its events go on meanwhile.
+    void unpackingLeavesTheWindowRunning()
+    {
+        QList<CabEntry> entries;
+        for (int i = 0; i < 40; ++i) {
+            QByteArray text;
+            for (int line = 0; line < 20000; ++line)
+                text += "line " + QByteArray::number(line * (i + 1)) + " of release document " + QByteArray::number(i) + "\n";
+            entries.append({QStringLiteral("Docs/doc%1.txt").arg(i), text, QDateTime::currentDateTime()});
+        }
+        const QString f = m_dir->filePath("Big.cab.upd");
+        QVERIFY(writeFile(f, makeCab(entries)));
+        TfmUpgrade notice(m_up.get(), nullptr);
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
+        tick.start(0);
+        QVERIFY(notice.AutoUpgraderFileDone(f));
+        tick.stop();
+        QVERIFY2(ticks > 0, "the window's events waited for the unpacking");
+        QVERIFY(QFileInfo::exists(m_up->UnpackFolder() + "/Docs/doc39.txt"));
+        QCOMPARE(notice.Gauge->maximum(), 100);
     }
 
     void doubleClickOnThePictureDismisses()
