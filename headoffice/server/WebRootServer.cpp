@@ -3,17 +3,29 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTcpSocket>
-#include <QTimer>
 #include <QUrl>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <thread>
+#include <unistd.h>
 
 namespace headoffice {
 
 namespace {
 
 constexpr qsizetype MaxRequestHead = 16 * 1024;
-constexpr int IdleMs = 10000;
+constexpr int HeadWaitMs = 10000;
+constexpr int SendStallSeconds = 30;
+constexpr int LingerMs = 1000;
+constexpr std::size_t MaxConnections = 64;
 constexpr qint64 MaxFileBytes = 256LL * 1024 * 1024;
+constexpr size_t SendFileChunk = 8u << 20;
 
 QByteArray reason(int status)
 {
@@ -45,13 +57,76 @@ WebRootServer::Response plain(int status)
     return r;
 }
 
+bool sendAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// The request head, up to its empty line; empty when it does not come whole
+// within the wait.
+QByteArray readHead(int fd)
+{
+    QByteArray head;
+    char buf[4096];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(HeadWaitMs);
+    while (!head.contains("\r\n\r\n") && !head.contains("\n\n")) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0)
+            return {};
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || head.size() + n > MaxRequestHead)
+            return {};
+        head.append(buf, n);
+    }
+    return head;
+}
+
+// The file's bytes from the kernel's cache straight into the socket.
+bool sendFile(int fd, const QString& path, qint64 size)
+{
+    const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    off_t offset = 0;
+    bool ok = true;
+    while (ok && offset < size) {
+        const ssize_t n = ::sendfile(fd, file, &offset, size_t(std::min<qint64>(size - offset, SendFileChunk)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+    }
+    ::close(file);
+    return ok;
+}
+
 } // namespace
 
 WebRootServer::WebRootServer(const QString& root, QObject* parent)
     : QTcpServer(parent)
     , m_root(QFileInfo(root).canonicalFilePath())
 {
-    connect(this, &QTcpServer::newConnection, this, &WebRootServer::onNewConnection);
+}
+
+WebRootServer::~WebRootServer()
+{
+    close();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_stopping = true;
+    for (int fd : m_open)
+        ::shutdown(fd, SHUT_RDWR); // wakes a thread waiting on its client
+    m_idle.wait(lock, [this] { return m_open.empty(); });
 }
 
 bool WebRootServer::start(const QHostAddress& address, quint16 port, QString* error)
@@ -72,6 +147,18 @@ bool WebRootServer::start(const QHostAddress& address, quint16 port, QString* er
 }
 
 WebRootServer::Response WebRootServer::respond(const QByteArray& method, const QByteArray& target) const
+{
+    Answer a = answer(method, target);
+    if (!a.file.isEmpty() && method != "HEAD") {
+        QFile file(a.file);
+        if (!file.open(QIODevice::ReadOnly))
+            return plain(500);
+        a.response.body = file.readAll();
+    }
+    return a.response;
+}
+
+WebRootServer::Answer WebRootServer::answer(const QByteArray& method, const QByteArray& target) const
 {
     if (method != "GET" && method != "HEAD") {
         return plain(405);
@@ -104,60 +191,78 @@ WebRootServer::Response WebRootServer::respond(const QByteArray& method, const Q
     if (!real.startsWith(m_root + QLatin1Char('/'))) {
         return plain(403);
     }
-    QFile file(real);
-    if (info.size() > MaxFileBytes || !file.open(QIODevice::ReadOnly)) {
+    if (info.size() > MaxFileBytes || !QFileInfo(real).isReadable()) {
         return plain(500);
     }
     Response r;
     r.status = 200;
     r.contentType = contentTypeFor(real);
-    r.body = file.readAll();
-    return r;
+    return Answer(r, real);
 }
 
-void WebRootServer::onNewConnection()
+void WebRootServer::incomingConnection(qintptr descriptor)
 {
-    while (QTcpSocket* socket = nextPendingConnection()) {
-        auto* idle = new QTimer(socket);
-        idle->setSingleShot(true);
-        connect(idle, &QTimer::timeout, socket, &QTcpSocket::abort);
-        idle->start(IdleMs);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QAbstractSocket::errorOccurred, socket, &QObject::deleteLater);
+    const int fd = int(descriptor);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stopping || m_open.size() >= MaxConnections) {
+            ::close(fd);
+            return;
+        }
+        m_open.insert(fd);
     }
+    std::thread([this, fd] {
+        serve(fd);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ::close(fd);
+        m_open.erase(fd);
+        m_idle.notify_all();
+    }).detach();
 }
 
-void WebRootServer::onReadyRead(QTcpSocket* socket)
+void WebRootServer::serve(int fd) const
 {
-    if (socket->property("answered").toBool()) {
-        socket->readAll(); // one request per connection; the rest is ignored
-        return;
-    }
-    QByteArray head = socket->property("head").toByteArray() + socket->readAll();
-    if (head.size() > MaxRequestHead) {
-        socket->abort();
-        return;
-    }
-    socket->setProperty("head", head);
-    if (!head.contains("\r\n\r\n") && !head.contains("\n\n")) {
-        return;
-    }
-    socket->setProperty("answered", true);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const timeval stall{SendStallSeconds, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &stall, sizeof stall);
 
+    const QByteArray head = readHead(fd);
+    if (head.isEmpty())
+        return;
     const QByteArray requestLine = head.left(head.indexOf('\n')).trimmed();
     const QList<QByteArray> parts = requestLine.split(' ');
-    const Response r = parts.size() == 3 ? respond(parts.at(0), parts.at(1)) : plain(400);
-
-    QByteArray out = "HTTP/1.0 " + QByteArray::number(r.status) + ' ' + reason(r.status) + "\r\n";
-    out += "Content-Type: " + r.contentType + "\r\n";
-    out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
-    out += "Cache-Control: no-cache\r\nConnection: close\r\n\r\n";
-    if (parts.value(0) != "HEAD") {
-        out += r.body;
+    const Answer a = parts.size() == 3 ? answer(parts.at(0), parts.at(1)) : Answer(plain(400));
+    const Response& r = a.response;
+    qint64 length = r.body.size();
+    if (!a.file.isEmpty()) {
+        struct stat st {};
+        length = ::stat(QFile::encodeName(a.file).constData(), &st) == 0 ? qint64(st.st_size) : -1;
     }
-    socket->write(out);
-    socket->disconnectFromHost();
+    const bool whole = length >= 0;
+    const int status = whole ? r.status : 500;
+    const QByteArray body = whole ? r.body : plain(500).body;
+    if (!whole)
+        length = body.size();
+
+    QByteArray out = "HTTP/1.0 " + QByteArray::number(status) + ' ' + reason(status) + "\r\n";
+    out += "Content-Type: " + (whole ? r.contentType : QByteArray("text/plain")) + "\r\n";
+    out += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    out += "Cache-Control: no-cache\r\nConnection: close\r\n\r\n";
+    const bool headOnly = parts.value(0) == "HEAD";
+    if (!headOnly && (a.file.isEmpty() || !whole))
+        out += body;
+    if (!sendAll(fd, out.constData(), size_t(out.size())))
+        return;
+    if (!headOnly && whole && !a.file.isEmpty() && !sendFile(fd, a.file, length))
+        return;
+
+    // The answer ends the connection; what the client still sends is read
+    // away briefly, so that closing does not reset what it has yet to read.
+    ::shutdown(fd, SHUT_WR);
+    char sink[4096];
+    pollfd p{fd, POLLIN, 0};
+    while (::poll(&p, 1, LingerMs) > 0 && ::recv(fd, sink, sizeof sink, 0) > 0) {
+    }
 }
 
 } // namespace headoffice
