@@ -8,11 +8,21 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTcpSocket>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+#ifdef _WIN32
+#  include <winsock2.h>
+#else
+#  include <poll.h>
+#  include <sys/socket.h>
+#endif
 #include <deque>
 #include <utility>
 
@@ -20,7 +30,6 @@ namespace UpdateTransfer {
 
 namespace {
 
-constexpr qsizetype ReadChunk = 1 << 20;
 constexpr int CancelPollMs = 100;
 
 // The machine's proxy settings for this client only, not the application's.
@@ -135,11 +144,383 @@ bool fetchDocument(QNetworkAccessManager& client, const QUrl& url, int timeoutMs
     return ok;
 }
 
+namespace {
+
+// Bytes received at moments of the last window, oldest first: the oldest
+// sample at or before the window's start tells what the window delivered.
+class ProgressWatch
+{
+public:
+    explicit ProgressWatch(const ProgressBound& bound)
+        : m_bound(bound)
+        , m_minPerWindow(bound.minBytesPerSecond * bound.windowMs / 1000)
+    {
+        m_clock.start();
+    }
+    // False once the last window delivered too little.
+    bool moving(qint64 received)
+    {
+        const qint64 now = m_clock.elapsed();
+        m_samples.emplace_back(now, received);
+        while (m_samples.size() > 1 && m_samples[1].first <= now - m_bound.windowMs)
+            m_samples.pop_front();
+        return now - m_samples.front().first < m_bound.windowMs || received - m_samples.front().second >= m_minPerWindow;
+    }
+    int checkEveryMs() const { return qBound(10, m_bound.windowMs / 10, 1000); }
+    QString why() const
+    {
+        return QStringLiteral("fewer than %1 bytes in %2 ms").arg(m_minPerWindow).arg(m_bound.windowMs);
+    }
+
+private:
+    ProgressBound m_bound;
+    qint64 m_minPerWindow;
+    QElapsedTimer m_clock;
+    std::deque<std::pair<qint64, qint64>> m_samples{{0, 0}};
+};
+
+// One download's way from the wire to the disk: the file and the hash, each
+// fed on a thread of its own, from buffers that are used again once both
+// have taken their bytes (no new memory, no page faults for each piece).
+class Sink
+{
+public:
+    explicit Sink(QFile& file)
+        : m_writer([&file](const char* data, qsizetype size) { return file.write(data, size) == size; })
+        , m_hasher([this](const char* data, qsizetype size) {
+            m_hash.add(data, size);
+            return true;
+        })
+    {
+    }
+
+    // A buffer no pipe holds any more.
+    QByteArray& freeBuffer()
+    {
+        for (QByteArray& b : m_buffers) {
+            if (b.isDetached())
+                return b;
+        }
+        m_buffers.emplace_back(BufferBytes, Qt::Uninitialized);
+        return m_buffers.back();
+    }
+    bool push(const QByteArray& buffer, qsizetype size)
+    {
+        m_received += size;
+        m_hasher.push(buffer, size);
+        return m_writer.push(buffer, size);
+    }
+    bool finish(QFile& file)
+    {
+        m_hasher.finish();
+        return m_writer.finish() && file.flush();
+    }
+    qint64 received() const { return m_received; }
+    QByteArray hash() { return m_hash.result(); }
+
+    static constexpr qsizetype BufferBytes = 1 << 20;
+
+private:
+    ReleaseSignature::FileHash m_hash;
+    std::deque<QByteArray> m_buffers; // stable addresses as it grows
+    qint64 m_received = 0;
+    TChunkPipe m_writer;
+    TChunkPipe m_hasher;
+};
+
+#ifdef _WIN32
+using pollRecord = WSAPOLLFD;
+SOCKET socketOf(qintptr fd) { return SOCKET(fd); }
+int pollSocket(pollRecord* p, int ms) { return WSAPoll(p, 1, ms); }
+bool wouldBlock() { return WSAGetLastError() == WSAEWOULDBLOCK; }
+bool interrupted() { return WSAGetLastError() == WSAEINTR; }
+int lastSocketError() { return WSAGetLastError(); }
+#else
+using pollRecord = pollfd;
+int socketOf(qintptr fd) { return int(fd); }
+int pollSocket(pollRecord* p, int ms) { return ::poll(p, 1, ms); }
+bool wouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
+bool interrupted() { return errno == EINTR; }
+int lastSocketError() { return errno; }
+#endif
+
+enum class Stop { Running, Stalled, Refused, Long, OtherLength, Unwritable, Cancelled, Lost, Short, Fallback };
+
+struct Transfer
+{
+    Stop stop = Stop::Running;
+    int status = 0;
+    QString error;
+};
+
+// A length announced for the body that is not the signed file's: an error
+// page sent with status 200, another release's file.
+bool otherLength(qint64 announced, qint64 length)
+{
+    return announced >= 0 && announced != length;
+}
+
+// Through Qt Network: https, a proxy, a redirect or a chunked answer.
+Transfer viaClient(QNetworkAccessManager& client, const QUrl& url, qint64 length, ProgressWatch& watch,
+                   const std::atomic<bool>& cancel, Sink& sink, const std::function<void(qint64)>& progress)
+{
+    Transfer t;
+    QPointer<QNetworkReply> reply = client.get(freshRequest(url));
+    QEventLoop loop;
+    const auto abortWith = [&](Stop why) {
+        t.stop = why;
+        if (reply)
+            reply->abort();
+    };
+    const auto drain = [&] {
+        while (t.stop == Stop::Running && reply->bytesAvailable() > 0) {
+            const qint64 want = qMin<qint64>(reply->bytesAvailable(), Sink::BufferBytes);
+            if (sink.received() + want > length)
+                return abortWith(Stop::Long);
+            QByteArray& buffer = sink.freeBuffer();
+            const qint64 got = reply->read(buffer.data(), want);
+            if (got <= 0)
+                break;
+            if (!sink.push(buffer, got))
+                return abortWith(Stop::Unwritable);
+        }
+        if (progress)
+            progress(sink.received());
+    };
+    QObject::connect(reply.data(), &QNetworkReply::metaDataChanged, &loop, [&] {
+        t.status = httpStatus(*reply);
+        if (t.status >= 400)
+            return abortWith(Stop::Refused);
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (t.status / 100 == 2 && announced.isValid() && !reply->hasRawHeader("Content-Encoding")
+            && otherLength(announced.toLongLong(), length))
+            abortWith(Stop::OtherLength);
+    });
+    QObject::connect(reply.data(), &QNetworkReply::readyRead, &loop, drain);
+    QObject::connect(reply.data(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer progressCheck;
+    QObject::connect(&progressCheck, &QTimer::timeout, &loop, [&] {
+        if (!watch.moving(sink.received()))
+            abortWith(Stop::Stalled);
+    });
+    QTimer cancelPoll;
+    QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&] {
+        if (cancel.load())
+            abortWith(Stop::Cancelled);
+    });
+    progressCheck.start(watch.checkEveryMs());
+    cancelPoll.start(CancelPollMs);
+    if (!reply->isFinished())
+        loop.exec();
+    if (reply && t.stop == Stop::Running && reply->error() == QNetworkReply::NoError)
+        drain();
+    if (t.stop != Stop::Running) {
+        // decided above
+    } else if (!reply || reply->error() != QNetworkReply::NoError) {
+        t.stop = Stop::Lost;
+        t.error = reply ? reply->errorString() : QStringLiteral("the transfer ended unexpectedly");
+    } else {
+        t.status = httpStatus(*reply);
+        if (t.status >= 400 || t.status / 100 != 2)
+            t.stop = Stop::Refused;
+        else if (endedShort(*reply, sink.received()))
+            t.stop = Stop::Short;
+    }
+    if (reply)
+        reply->deleteLater();
+    return t;
+}
+
+// Plain http with no proxy: one GET on a socket of its own, read in large
+// pieces straight into the sink's buffers. Stop::Fallback (nothing taken in)
+// for what Qt Network handles better: a redirect, a chunked or compressed body.
+Transfer direct(const QUrl& url, qint64 length, ProgressWatch& watch, const std::atomic<bool>& cancel, Sink& sink,
+                const std::function<void(qint64)>& progress)
+{
+    Transfer t;
+    QTcpSocket socket;
+    socket.connectToHost(url.host(), quint16(url.port(80)));
+    const auto waiting = [&](bool (QTcpSocket::*wait)(int)) {
+        // One slice of waiting for the connection; false once the transfer must end.
+        (socket.*wait)(CancelPollMs);
+        if (cancel.load())
+            t.stop = Stop::Cancelled;
+        else if (!watch.moving(sink.received()))
+            t.stop = Stop::Stalled;
+        return t.stop == Stop::Running;
+    };
+    while (socket.state() != QAbstractSocket::ConnectedState) {
+        if (socket.state() == QAbstractSocket::UnconnectedState) {
+            t.stop = Stop::Lost;
+            t.error = socket.errorString();
+            return t;
+        }
+        if (!waiting(&QTcpSocket::waitForConnected))
+            return t;
+    }
+    // From here on the socket is read and written by its descriptor: Qt's
+    // buffer would take every piece into new memory first.
+    const qintptr fd = socket.socketDescriptor();
+    const auto waitFor = [&](short events) {
+        // One slice of waiting; false once the transfer must end.
+        pollRecord p{socketOf(fd), events, 0};
+        if (pollSocket(&p, CancelPollMs) < 0 && !interrupted())
+            t.stop = Stop::Lost;
+        else if (cancel.load())
+            t.stop = Stop::Cancelled;
+        else if (!watch.moving(sink.received()))
+            t.stop = Stop::Stalled;
+        return t.stop == Stop::Running;
+    };
+    // Bytes read into `into`; 0 at the end of the stream; -1 on an error
+    // (`t` says which), after waiting for data as the bound allows.
+    const auto receive = [&](char* into, qint64 room) -> qint64 {
+        for (;;) {
+            const auto n = ::recv(socketOf(fd), into, int(room), 0);
+            if (n >= 0)
+                return n;
+            if (!wouldBlock()) {
+                t.stop = Stop::Lost;
+                t.error = QStringLiteral("the connection failed (%1)").arg(lastSocketError());
+                return -1;
+            }
+            if (!waitFor(POLLIN))
+                return -1;
+        }
+    };
+
+    QByteArray host = url.host(QUrl::FullyEncoded).toUtf8();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    if (url.port() > 0)
+        host += ':' + QByteArray::number(url.port());
+    const QByteArray request = "GET " + url.path(QUrl::FullyEncoded).toUtf8()
+        + (url.hasQuery() ? "?" + url.query(QUrl::FullyEncoded).toUtf8() : QByteArray()) + " HTTP/1.1\r\nHost: " + host
+        + "\r\nAccept-Encoding: identity\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n";
+    for (qsizetype sent = 0; sent < request.size();) {
+        const auto n = ::send(socketOf(fd), request.constData() + sent, int(request.size() - sent), 0);
+        if (n > 0) {
+            sent += n;
+        } else if (n < 0 && wouldBlock()) {
+            if (!waitFor(POLLOUT))
+                return t;
+        } else {
+            t.stop = Stop::Lost;
+            t.error = QStringLiteral("the request cannot be sent (%1)").arg(lastSocketError());
+            return t;
+        }
+    }
+
+    // The answer's head.
+    QByteArray head;
+    qsizetype headEnd = -1;
+    char piece[16 * 1024];
+    while ((headEnd = head.indexOf("\r\n\r\n")) < 0) {
+        if (head.size() > 64 * 1024) {
+            t.stop = Stop::Lost;
+            t.error = QStringLiteral("an answer head without end");
+            return t;
+        }
+        const qint64 n = receive(piece, sizeof piece);
+        if (n < 0)
+            return t;
+        if (n == 0) {
+            t.stop = Stop::Lost;
+            t.error = QStringLiteral("the connection closed before an answer");
+            return t;
+        }
+        head.append(piece, n);
+    }
+    const QByteArray early = head.mid(headEnd + 4);
+    const QList<QByteArray> lines = head.left(headEnd).split('\n');
+    const QList<QByteArray> statusLine = lines.value(0).trimmed().split(' ');
+    bool statusOk = false;
+    t.status = statusLine.value(1).toInt(&statusOk);
+    if (!statusOk || !statusLine.value(0).startsWith("HTTP/1.")) {
+        t.stop = Stop::Lost;
+        t.error = QStringLiteral("not an HTTP answer");
+        return t;
+    }
+    qint64 announced = -1;
+    bool plainBody = true;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "content-length")
+            announced = value.toLongLong();
+        else if (name == "transfer-encoding" || (name == "content-encoding" && value.toLower() != "identity"))
+            plainBody = false;
+    }
+    if (t.status >= 400) {
+        t.stop = Stop::Refused;
+        return t;
+    }
+    if (t.status / 100 != 2 || !plainBody) {
+        t.stop = Stop::Fallback;
+        return t;
+    }
+    if (otherLength(announced, length)) {
+        t.stop = Stop::OtherLength;
+        return t;
+    }
+
+    // The body, each buffer filled as far as the socket gives at once.
+    if (!early.isEmpty()) {
+        if (early.size() > length) {
+            t.stop = Stop::Long;
+            return t;
+        }
+        QByteArray& buffer = sink.freeBuffer();
+        memcpy(buffer.data(), early.constData(), size_t(early.size()));
+        if (!sink.push(buffer, early.size())) {
+            t.stop = Stop::Unwritable;
+            return t;
+        }
+    }
+    bool ended = false;
+    while (!ended && !(announced >= 0 && sink.received() >= announced)) {
+        QByteArray& buffer = sink.freeBuffer();
+        // One byte more than may come shows a body longer than the file.
+        const qint64 room = qMin<qint64>(Sink::BufferBytes, length - sink.received() + 1);
+        const qint64 n = receive(buffer.data(), room);
+        if (n < 0)
+            return t;
+        ended = n == 0;
+        if (n == 0)
+            break;
+        if (sink.received() + n > length) {
+            t.stop = Stop::Long;
+            return t;
+        }
+        if (!sink.push(buffer, n)) {
+            t.stop = Stop::Unwritable;
+            return t;
+        }
+        if (progress)
+            progress(sink.received());
+    }
+    if (announced >= 0 && sink.received() < announced)
+        t.stop = Stop::Short;
+    return t;
+}
+
+// Plain http that no proxy stands in front of.
+bool directReach(const QUrl& url)
+{
+    if (url.scheme().toLower() != QLatin1String("http"))
+        return false;
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
+    return proxies.isEmpty() || proxies.first().type() == QNetworkProxy::NoProxy;
+}
+
+} // namespace
+
 Download downloadFile(QNetworkAccessManager& client, const QUrl& url, const QString& path, qint64 length,
                       const ProgressBound& bound, const std::atomic<bool>& cancel,
                       const std::function<void(qint64)>& progress)
 {
-    const qint64 maxBytes = length;
     Download d;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -153,120 +534,46 @@ Download downloadFile(QNetworkAccessManager& client, const QUrl& url, const QStr
         return d;
     }
 
-    // Writing and hashing run beside the transfer, each on a thread of its own.
-    ReleaseSignature::FileHash hash;
-    TChunkPipe writer([&file](const QByteArray& chunk) { return file.write(chunk) == chunk.size(); });
-    TChunkPipe hasher([&hash](const QByteArray& chunk) {
-        hash.add(chunk.constData(), chunk.size());
-        return true;
-    });
-    QPointer<QNetworkReply> reply = client.get(freshRequest(url));
-    enum { Running, Stalled, Refused, Long, OtherLength, Unwritable, Stopped } stop = Running;
-    int refusedStatus = 0;
+    ProgressWatch watch(bound);
+    Sink sink(file);
+    Transfer t;
+    const bool useDirect = directReach(url);
+    if (useDirect)
+        t = direct(url, length, watch, cancel, sink, progress);
+    if (!useDirect || t.stop == Stop::Fallback)
+        t = viaClient(client, url, length, watch, cancel, sink, progress);
+    if (progress)
+        progress(sink.received());
 
-    QEventLoop loop;
-    // Bytes received at moments of the last window, oldest first: the oldest
-    // sample at or before the window's start tells what the window delivered.
-    QElapsedTimer clock;
-    clock.start();
-    std::deque<std::pair<qint64, qint64>> samples{{0, 0}};
-    const qint64 minPerWindow = bound.minBytesPerSecond * bound.windowMs / 1000;
-    QTimer progressCheck;
-    QTimer cancelPoll;
-    const auto abortWith = [&](decltype(stop) why) {
-        stop = why;
-        if (reply)
-            reply->abort();
-    };
-    const auto drain = [&] {
-        while (stop == Running && reply->bytesAvailable() > 0) {
-            const QByteArray chunk = reply->read(ReadChunk);
-            if (chunk.isEmpty())
-                break;
-            if (d.received + chunk.size() > maxBytes)
-                return abortWith(Long);
-            if (!writer.push(chunk))
-                return abortWith(Unwritable);
-            hasher.push(chunk);
-            d.received += chunk.size();
-        }
-        if (progress)
-            progress(d.received);
-    };
-    QObject::connect(reply.data(), &QNetworkReply::metaDataChanged, &loop, [&] {
-        const int status = httpStatus(*reply);
-        if (status >= 400) {
-            refusedStatus = status;
-            abortWith(Refused);
-            return;
-        }
-        // Another length announced: not the signed file (an error page sent
-        // with status 200, another release's file); no need to fetch it.
-        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (status / 100 == 2 && announced.isValid() && !reply->hasRawHeader("Content-Encoding")
-            && announced.toLongLong() != length)
-            abortWith(OtherLength);
-    });
-    QObject::connect(reply.data(), &QNetworkReply::readyRead, &loop, drain);
-    QObject::connect(reply.data(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&progressCheck, &QTimer::timeout, &loop, [&] {
-        const qint64 now = clock.elapsed();
-        samples.emplace_back(now, d.received);
-        while (samples.size() > 1 && samples[1].first <= now - bound.windowMs)
-            samples.pop_front();
-        if (now - samples.front().first >= bound.windowMs && d.received - samples.front().second < minPerWindow)
-            abortWith(Stalled);
-    });
-    QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&] {
-        if (cancel.load())
-            abortWith(Stopped);
-    });
-    progressCheck.start(qBound(10, bound.windowMs / 10, 1000));
-    cancelPoll.start(CancelPollMs);
-    if (!reply->isFinished())
-        loop.exec();
-    if (reply && stop == Running && reply->error() == QNetworkReply::NoError)
-        drain();
-
-    const bool written = writer.finish() && file.flush();
-    hasher.finish();
-    const int status = reply ? httpStatus(*reply) : 0;
-    if (stop == Stopped || cancel.load()) {
+    const bool written = sink.finish(file);
+    d.received = sink.received();
+    if (t.stop == Stop::Cancelled || cancel.load()) {
         d.outcome = Download::Cancelled;
-    } else if (stop == Unwritable || !written) {
+    } else if (t.stop == Stop::Unwritable || !written) {
         d.outcome = Download::WriteFailed;
         d.error = file.errorString();
-    } else if (stop == Long) {
+    } else if (t.stop == Stop::Long) {
         d.outcome = Download::TooLong;
-        d.error = QStringLiteral("more than %1 bytes").arg(maxBytes);
-    } else if (stop == OtherLength) {
+        d.error = QStringLiteral("more than %1 bytes").arg(length);
+    } else if (t.stop == Stop::OtherLength) {
         d.outcome = Download::WrongLength;
-        d.error = QStringLiteral("the server announced %1 bytes, not %2")
-                      .arg(reply ? reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() : -1)
-                      .arg(length);
-    } else if (stop == Refused || status >= 400) {
+        d.error = QStringLiteral("the server announced another length than %1 bytes").arg(length);
+    } else if (t.stop == Stop::Refused) {
         d.outcome = Download::HttpError;
-        d.errorNumber = refusedStatus ? refusedStatus : status;
-        d.error = QStringLiteral("HTTP status %1").arg(d.errorNumber);
-    } else if (stop == Stalled) {
+        d.errorNumber = t.status;
+        d.error = QStringLiteral("HTTP status %1").arg(t.status);
+    } else if (t.stop == Stop::Stalled) {
         d.outcome = Download::ConnectionLost;
-        d.error = QStringLiteral("fewer than %1 bytes in %2 ms").arg(minPerWindow).arg(bound.windowMs);
-    } else if (!reply || reply->error() != QNetworkReply::NoError) {
+        d.error = watch.why();
+    } else if (t.stop == Stop::Lost) {
         d.outcome = Download::ConnectionLost;
-        d.errorNumber = reply ? int(reply->error()) : 0;
-        d.error = reply ? reply->errorString() : QStringLiteral("the transfer ended unexpectedly");
-    } else if (endedShort(*reply, d.received)) {
+        d.error = t.error;
+    } else if (t.stop == Stop::Short) {
         d.outcome = Download::ConnectionLost;
         d.error = QStringLiteral("the transfer ended short");
-    } else if (status / 100 != 2) {
-        d.outcome = Download::HttpError;
-        d.errorNumber = status;
-        d.error = QStringLiteral("HTTP status %1").arg(status);
     } else {
-        d.hash = hash.result();
+        d.hash = sink.hash();
     }
-    if (reply)
-        reply->deleteLater();
     file.close();
     return d;
 }
