@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # The self-update's speed against the usual tools, both measured in this run:
 #
-#   download  a signed 50 MB release over loopback from the stand-in's web root:
-#             the console's whole upgrade (information file, signature, download
-#             with its hash, staging, switch) against curl fetching the same file.
-#             Ratio = our throughput / curl's (wanted: at least 0.9).
+#   web root  curl reading a 50 MB file from the stand-in's web root against
+#             curl reading it from a plain static server (python3 -m http.server)
+#             on loopback. Ratio = plain server's time / web root's (wanted: at
+#             least 1).
+#   download  the same file over loopback from the web root: the console's
+#             download alone (streamed to disk with its hash) and its whole
+#             upgrade of a signed release (information file, signature, download,
+#             staging, switch) against curl fetching the same file.
+#             Ratio = curl's time / ours (wanted: at least 0.9).
 #   unpack    a 50 MB CAB package made by gcab: the console's CAB component
 #             against cabextract. Ratio = cabextract's time / ours (wanted: at
 #             least 0.9).
 #
-# Each side runs $TALLYRA_BENCH_RUNS times (default 5); the best run counts.
+# Each side runs $TALLYRA_BENCH_RUNS times (default 5), in turn; the median counts.
 # Prints one line per measure, ending in "ratio <n>".
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -27,6 +32,7 @@ export QT_QPA_PLATFORM=offscreen
 work="$(mktemp -d)"
 cleanup() {
   bash "$root/scripts/headoffice.sh" stop "$work/ho" >/dev/null 2>&1 || true
+  [ -n "${static_pid:-}" ] && kill "$static_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -39,7 +45,7 @@ free_port() {
   done
 }
 now() { date +%s.%N; }
-best() { sort -g | head -n 1; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # --- download ---
 web_port="$(free_port)"
@@ -53,17 +59,38 @@ head -c 50000000 /dev/urandom >"$work/payload.bin"
 file_url="http://127.0.0.1:$web_port/bench/payload.bin"
 info_url="http://127.0.0.1:$web_port/bench/TallyraAuth.inf"
 
-curl_times=() ours_times=()
+# A plain static server on the same files.
+static_port="$(free_port)"
+(cd "$work/ho/webroot" && exec python3 -m http.server "$static_port" --bind 127.0.0.1 >/dev/null 2>&1) &
+static_pid=$!
+for _ in $(seq 50); do
+  curl -s -o /dev/null "http://127.0.0.1:$static_port/bench/TallyraAuth.inf" && break
+  sleep 0.1
+done
+static_url="http://127.0.0.1:$static_port/bench/payload.bin"
+
+static_times=() curl_times=() fetch_times=() ours_times=()
 for _ in $(seq "$runs"); do
+  static_times+=("$(curl -s -o "$work/static.bin" -w '%{time_total}' "$static_url")")
   curl_times+=("$(curl -s -o "$work/curl.bin" -w '%{time_total}' "$file_url")")
+  fetch_times+=("$("$bench" fetch "$file_url" "$work/fetched.bin" 50000000)")
   rm -rf "$work/console" && mkdir -p "$work/console"
   ours_times+=("$("$bench" upgrade "$info_url" "$work/keys/public" "$work/console")")
   cmp -s "$work/console/payload.bin" "$work/payload.bin" || { echo "bench-update.sh: the upgrade installed something else" >&2; exit 1; }
+  cmp -s "$work/fetched.bin" "$work/payload.bin" || { echo "bench-update.sh: the download fetched something else" >&2; exit 1; }
 done
-curl_best="$(printf '%s\n' "${curl_times[@]}" | best)"
-ours_best="$(printf '%s\n' "${ours_times[@]}" | best)"
-awk -v c="$curl_best" -v o="$ours_best" 'BEGIN {
-  printf "update download 50 MB: curl %.3f s (%.0f MB/s), console %.3f s (%.0f MB/s), ratio %.2f\n",
+static_med="$(printf '%s\n' "${static_times[@]}" | median)"
+curl_med="$(printf '%s\n' "${curl_times[@]}" | median)"
+fetch_med="$(printf '%s\n' "${fetch_times[@]}" | median)"
+ours_med="$(printf '%s\n' "${ours_times[@]}" | median)"
+awk -v p="$static_med" -v w="$curl_med" 'BEGIN {
+  printf "update web root 50 MB: curl from a plain static server %.3f s (%.0f MB/s), from the web root %.3f s (%.0f MB/s), ratio %.2f\n",
+         p, 50/p, w, 50/w, p/w }'
+awk -v c="$curl_med" -v f="$fetch_med" 'BEGIN {
+  printf "update download 50 MB: curl %.3f s (%.0f MB/s), console download %.3f s (%.0f MB/s), ratio %.2f\n",
+         c, 50/c, f, 50/f, c/f }'
+awk -v c="$curl_med" -v o="$ours_med" 'BEGIN {
+  printf "update whole upgrade 50 MB: curl %.3f s (%.0f MB/s), console upgrade %.3f s (%.0f MB/s), ratio %.2f\n",
          c, 50/c, o, 50/o, c/o }'
 
 # --- unpack ---
@@ -86,8 +113,8 @@ for _ in $(seq "$runs"); do
   our_cab_times+=("$("$bench" unpack "$work/package.cab" "$work/ours")")
 done
 diff -r "$work/cabx" "$work/ours" >/dev/null || { echo "bench-update.sh: the unpacked trees differ" >&2; exit 1; }
-cab_best="$(printf '%s\n' "${cab_times[@]}" | best)"
-our_cab_best="$(printf '%s\n' "${our_cab_times[@]}" | best)"
+cab_best="$(printf '%s\n' "${cab_times[@]}" | median)"
+our_cab_best="$(printf '%s\n' "${our_cab_times[@]}" | median)"
 size_mb="$(du -sm "$work/ours" | cut -f1)"
 awk -v c="$cab_best" -v o="$our_cab_best" -v m="$size_mb" 'BEGIN {
   printf "update unpack CAB (%d MB unpacked): cabextract %.3f s, console %.3f s, ratio %.2f\n", m, c, o, c/o }'
