@@ -84,6 +84,7 @@ void TfmUpgrade::buildParts()
     MsgLabel->setObjectName(QStringLiteral("MsgLabel"));
     MsgLabel->setAlignment(Qt::AlignCenter);
     MsgLabel->setGeometry(64, 8, PageWidth - 72, 48);
+    MsgLabel->setWordWrap(true); // a stop's message may take two lines
     QFont big = MsgLabel->font();
     big.setPointSize(big.pointSize() + 3);
     big.setBold(true);

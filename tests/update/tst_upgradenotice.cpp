@@ -12,6 +12,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -32,6 +34,21 @@ const QString kDefaultNote = QStringLiteral("필수 개선사항이 적용되었
 void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// With TALLYRA_SHOTS set to a folder: a picture of the screen as it is (on a
+// display, e.g. under Xvfb, the whole screen; offscreen, the window alone).
+void shot(QWidget* window, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("TALLYRA_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(300);
+    const QString file = folder + "/" + name + ".png";
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
+    else
+        window->grab().save(file);
 }
 } // namespace
 
@@ -178,8 +195,7 @@ private slots:
         QCOMPARE(notice->MsgLabel->text(), said.split('\r').first());
         QVERIFY(notice->MemoFile->toPlainText().endsWith(QString(said).replace('\r', '\n')));
         QVERIFY(notice->CloseButton->isVisible());
-        if (qEnvironmentVariableIsSet("TALLYRA_SHOTS"))
-            notice->grab().save(qEnvironmentVariable("TALLYRA_SHOTS") + "/notice-stopped-" + how + ".png");
+        shot(notice, "notice-stopped-" + how);
         QTest::mouseClick(notice->CloseButton, Qt::LeftButton);
         flushDeletes();
         QVERIFY(!notice);
@@ -287,8 +303,7 @@ private slots:
         QCOMPARE(readFile(m_dir->filePath("Forms/list.xml")), QByteArray("<list/>"));
         QCOMPARE(readFile(m_dir->filePath("TallyraAuth")), console);
         QCOMPARE(m_restarts.size(), 1);
-        if (qEnvironmentVariableIsSet("TALLYRA_SHOTS"))
-            notice->grab().save(qEnvironmentVariable("TALLYRA_SHOTS") + "/notice-progress.png");
+        shot(notice, "notice-progress");
         delete notice;
     }
 
