@@ -75,8 +75,8 @@ R Translator::function(const Expr& e, Scope& s)
             return make(QStringLiteral("%1(%2%3)").arg(fn, inner, a.sql), a.type);
         if (a.type == Type::Date)
             throw inconsistent(Type::Number, Type::Date);
-        const QString agg = QStringLiteral("%1(%2%3)").arg(fn, inner, asNumber(a).sql);
-        return make(fn == QLatin1String("AVG") ? call("ORA_INTEGRAL", {agg}) : agg, Type::Number);
+        // In decimal, as Oracle adds: the SUM of ten 0.1 is 1.
+        return make(QStringLiteral("ORA_%1(%2%3)").arg(fn, inner, asNumber(a).sql), Type::Number);
     }
     if (fn == QLatin1String("NVL")) {
         arity(2, 2);
@@ -230,8 +230,8 @@ R Translator::function(const Expr& e, Scope& s)
         const R a = arg(0);
         if (a.type == Type::Date)
             throw inconsistent(Type::Number, Type::Date);
-        const char* sqlName = fn == QLatin1String("ABS") ? "ABS" : fn == QLatin1String("CEIL") ? "ORA_CEIL"
-                            : fn == QLatin1String("FLOOR") ? "ORA_FLOOR" : "SIGN";
+        const char* sqlName = fn == QLatin1String("ABS") ? "ORA_ABS" : fn == QLatin1String("CEIL") ? "ORA_CEIL"
+                            : fn == QLatin1String("FLOOR") ? "ORA_FLOOR" : "ORA_SIGN";
         return make(call(sqlName, {asNumber(a).sql}), Type::Number);
     }
     if (fn == QLatin1String("MOD")) {
