@@ -189,6 +189,85 @@ void fnLastDay(sqlite3_context* ctx, int argc, sqlite3_value** a)
     });
 }
 
+// Two numbers compared by value: -1, 0 or 1.
+int compareNumbers(sqlite3_value* x, sqlite3_value* y)
+{
+    const int tx = sqlite3_value_type(x);
+    const int ty = sqlite3_value_type(y);
+    if (tx == SQLITE_INTEGER && ty == SQLITE_INTEGER) {
+        const qint64 a = sqlite3_value_int64(x);
+        const qint64 b = sqlite3_value_int64(y);
+        return a < b ? -1 : a > b ? 1 : 0;
+    }
+    if (tx == SQLITE_FLOAT && ty == SQLITE_FLOAT) {
+        const double a = sqlite3_value_double(x);
+        const double b = sqlite3_value_double(y);
+        return a < b ? -1 : a > b ? 1 : 0;
+    }
+    const int c = decimal(x).compare(decimal(y));
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+void fnCompare(sqlite3_context* ctx, int argc, sqlite3_value** a)
+{
+    guarded(ctx, [&] {
+        if (anyNull(argc, a))
+            sqlite3_result_null(ctx);
+        else
+            sqlite3_result_int(ctx, compareNumbers(a[0], a[1]));
+    });
+}
+
+// GREATEST and LEAST of numbers: NULL when any is NULL.
+template <int Wanted>
+void fnExtreme(sqlite3_context* ctx, int argc, sqlite3_value** a)
+{
+    guarded(ctx, [&] {
+        if (argc == 0 || anyNull(argc, a)) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        int best = 0;
+        for (int i = 1; i < argc; ++i)
+            if (compareNumbers(a[i], a[best]) == Wanted)
+                best = i;
+        sqlite3_result_value(ctx, a[best]);
+    });
+}
+
+// MIN and MAX of computed numbers, by value (a stored column keeps SQLite's
+// own, which can read the end of an index).
+template <int Wanted>
+void extremeStep(sqlite3_context* ctx, int, sqlite3_value** a)
+{
+    guarded(ctx, [&] {
+        if (isNull(a[0]))
+            return;
+        auto* best = static_cast<sqlite3_value**>(sqlite3_aggregate_context(ctx, sizeof(sqlite3_value*)));
+        if (!best)
+            throw OraError{4030, QStringLiteral("out of process memory")};
+        if (*best && compareNumbers(a[0], *best) != Wanted)
+            return;
+        sqlite3_value* copy = sqlite3_value_dup(a[0]);
+        if (!copy)
+            throw OraError{4030, QStringLiteral("out of process memory")};
+        sqlite3_value_free(*best);
+        *best = copy;
+    });
+}
+
+void extremeFinal(sqlite3_context* ctx)
+{
+    auto* best = static_cast<sqlite3_value**>(sqlite3_aggregate_context(ctx, 0));
+    if (best && *best) {
+        sqlite3_result_value(ctx, *best);
+        sqlite3_value_free(*best);
+        *best = nullptr;
+    } else {
+        sqlite3_result_null(ctx);
+    }
+}
+
 // SUM and AVG: whole numbers added in 64 bits while they fit, everything
 // else in decimal (ten times 0.1 is 1). The decimal is made when first
 // needed and freed by the final call, which SQLite makes for every group,
@@ -268,6 +347,9 @@ void registerArithmetic(EngineCore& c)
         {"ORA_DIV", 2, true, fnArith<divideWhole, divide>},
         {"ORA_MOD", 2, true, fnArith<modWhole, modulo>},
         {"ORA_NEG", 1, true, fnNegate},
+        {"ORA_CMP", 2, true, fnCompare},
+        {"ORA_GREATEST", -1, true, fnExtreme<1>},
+        {"ORA_LEAST", -1, true, fnExtreme<-1>},
         {"ORA_ROUND", 1, true, fnRound},
         {"ORA_ROUND", 2, true, fnRound},
         {"ORA_CEIL", 1, true, fnOfNumber<ceiling>},
@@ -283,6 +365,10 @@ void registerArithmetic(EngineCore& c)
     for (const Fn& f : fns)
         sqlite3_create_function_v2(c.db, f.name, f.args, SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0),
                                    &c, f.fn, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(c.db, "ORA_MIN", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, nullptr, extremeStep<-1>,
+                               extremeFinal, nullptr);
+    sqlite3_create_function_v2(c.db, "ORA_MAX", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, nullptr, extremeStep<1>,
+                               extremeFinal, nullptr);
     sqlite3_create_function_v2(c.db, "ORA_SUM", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, nullptr, totalStep,
                                totalFinal<false>, nullptr);
     sqlite3_create_function_v2(c.db, "ORA_AVG", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, nullptr, totalStep,

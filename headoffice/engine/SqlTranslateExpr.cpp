@@ -66,6 +66,13 @@ bool numberSql(const QString& written, QString* sql)
     return true;
 }
 
+// Two numbers in order, by their values: SQLite would put a number it holds
+// as a BLOB (see OraNumber.h) after every other.
+QString numbersInOrder(const QString& a, const QString& op, const QString& b)
+{
+    return QStringLiteral("(ORA_CMP(%1, %2) %3 0)").arg(a, b, op);
+}
+
 } // namespace
 
 R Translator::coerce(const R& r, Type target)
@@ -204,6 +211,8 @@ R Translator::expr(const Expr& e, Scope& s)
         R b = value(*e.args[1], s);
         comparable(a, b);
         R r = make(QStringLiteral("(%1 %2 %3)").arg(a.sql, e.text, b.sql), Type::Unknown);
+        if (e.text != QLatin1String("=") && e.text != QLatin1String("<>") && a.type == Type::Number && b.type == Type::Number)
+            r.sql = numbersInOrder(a.sql, e.text, b.sql);
         r.condition = true;
         return r;
     }
@@ -282,6 +291,10 @@ R Translator::expr(const Expr& e, Scope& s)
         R r = make(QStringLiteral("(%1 %2BETWEEN %3 AND %4)")
                        .arg(v.sql, e.negated ? QStringLiteral("NOT ") : QString(), lo.sql, hi.sql),
                    Type::Unknown);
+        if (v.type == Type::Number && lo.type == Type::Number && v2.type == Type::Number && hi.type == Type::Number)
+            r.sql = QStringLiteral("(%1(%2 AND %3))")
+                        .arg(e.negated ? QStringLiteral("NOT ") : QString(), numbersInOrder(v.sql, QStringLiteral(">="), lo.sql),
+                             numbersInOrder(v2.sql, QStringLiteral("<="), hi.sql));
         r.condition = true;
         return r;
     }

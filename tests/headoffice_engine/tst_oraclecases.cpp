@@ -320,6 +320,13 @@ private slots:
         addCase("division to Oracle's precision", "SELECT 1/3, 2/3, 10/3, 1/3 * 3 FROM DUAL",
                 {".3333333333333333333333333333333333333333|.6666666666666666666666666666666666666667|"
                  "3.33333333333333333333333333333333333333|.9999999999999999999999999999999999999999"});
+        addCase("ordered by value", "SELECT CASE WHEN 1/3 < 0.34 THEN 'y' ELSE 'n' END, CASE WHEN -12345678901234567890 < 0 THEN 'y' ELSE 'n' END, "
+                "CASE WHEN 1/3 BETWEEN 0.3 AND 0.4 THEN 'y' ELSE 'n' END, CASE WHEN 1/3 NOT BETWEEN 0.3 AND 0.4 THEN 'y' ELSE 'n' END FROM DUAL",
+                {"y|y|y|n"});
+        addCase("greatest, least, min and max by value",
+                "SELECT GREATEST(1/3, 0.5), LEAST(-12345678901234567890, 1), MAX(X / 3), MIN(-X * 12345678901234567890) "
+                "FROM (SELECT 1 AS X FROM DUAL UNION ALL SELECT 1.5 FROM DUAL)",
+                {"0.5|-12345678901234567890|0.5|-18518518351851851835"});
         addCase("date differences in exact days", "SELECT DATE '2024-01-02' - TO_DATE('2024-01-01 12:00:00', 'YYYY-MM-DD HH24:MI:SS') FROM DUAL",
                 {"0.5"});
         addError("beyond a number's range", "SELECT 1E125 * 10 FROM DUAL", 1426);
