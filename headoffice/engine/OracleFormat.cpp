@@ -210,6 +210,10 @@ QString numberText(double v)
         return v < 0 ? QStringLiteral("-~") : QStringLiteral("~");
     if (v == std::floor(v) && std::fabs(v) < 1e15)
         return QString::number(qint64(v));
+    // A double from outside (a bind) may lie beyond a NUMBER's range; its
+    // text then stays a double's.
+    if (std::fabs(v) >= 1e126)
+        return QString::number(v, 'g', 17);
     return Number::fromDouble(v).text();
 }
 
