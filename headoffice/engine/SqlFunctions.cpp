@@ -30,6 +30,8 @@ bool sameValue(sqlite3_value* x, sqlite3_value* y)
     if (isNull(x) || isNull(y))
         return isNull(x) && isNull(y);
     const int tx = sqlite3_value_type(x);
+    if (tx == SQLITE_INTEGER && sqlite3_value_type(y) == SQLITE_INTEGER)
+        return sqlite3_value_int64(x) == sqlite3_value_int64(y);
     if (tx == SQLITE_INTEGER || tx == SQLITE_FLOAT || tx == SQLITE_BLOB) {
         try {
             return decimal(x) == decimal(y);
