@@ -288,9 +288,12 @@ void totalStep(sqlite3_context* ctx, int, sqlite3_value** a)
         if (!t)
             throw OraError{4030, QStringLiteral("out of process memory")};
         ++t->count;
+        qint64 sum = 0;
         if (!t->exact && sqlite3_value_type(a[0]) == SQLITE_INTEGER
-            && !__builtin_add_overflow(t->whole, sqlite3_value_int64(a[0]), &t->whole))
+            && !__builtin_add_overflow(t->whole, sqlite3_value_int64(a[0]), &sum)) {
+            t->whole = sum;
             return;
+        }
         const ora::Number n = decimal(a[0]);
         if (!t->exact)
             t->exact = new ora::Number(t->whole);
