@@ -10,7 +10,7 @@ PACKAGES=(
   libqt6sql6-ibase libqt6sql6-sqlite
   firebird3.0-server firebird3.0-utils firebird-dev
   libsodium-dev libmspack-dev gcab cabextract curl
-  libsqlite3-dev
+  libsqlite3-dev libgmp-dev
   qt6-translations-l10n
   xvfb xauth fonts-nanum libxcb1-dev libfontconfig-dev
   procps iproute2

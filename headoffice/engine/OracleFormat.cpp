@@ -210,19 +210,14 @@ QString numberText(double v)
         return v < 0 ? QStringLiteral("-~") : QStringLiteral("~");
     if (v == std::floor(v) && std::fabs(v) < 1e15)
         return QString::number(qint64(v));
-    QString s = QString::number(v, 'f', 15);
-    while (s.endsWith(QLatin1Char('0')))
-        s.chop(1);
-    if (s.endsWith(QLatin1Char('.')))
-        s.chop(1);
-    if (s.startsWith(QLatin1String("0.")))
-        s.remove(0, 1);
-    else if (s.startsWith(QLatin1String("-0.")))
-        s.remove(1, 1);
-    return s;
+    // A double from outside (a bind) may lie beyond a NUMBER's range; its
+    // text then stays a double's.
+    if (std::fabs(v) >= 1e126)
+        return QString::number(v, 'g', 17);
+    return Number::fromDouble(v).text();
 }
 
-QString formatNumber(double v, const QString& format)
+QString formatNumber(const Number& v, const QString& format)
 {
     QString fmt = sql::asciiUpper(format);
     bool fm = false;
@@ -251,8 +246,7 @@ QString formatNumber(double v, const QString& format)
     if (positions > 63)
         throw OraError{1481, QStringLiteral("invalid number format model")};
     const int nFrac = int(fracFmt.size());
-    const double scaled = std::round(std::fabs(v) * std::pow(10.0, nFrac));
-    QString digits = QString::number(scaled, 'f', 0);
+    QString digits = QString::fromLatin1(v.scaledDigits(nFrac));
     if (digits.size() <= nFrac)
         digits = digits.rightJustified(nFrac + 1, QLatin1Char('0'));
     QString intDigits = digits.left(digits.size() - nFrac);
@@ -288,7 +282,8 @@ QString formatNumber(double v, const QString& format)
     const int firstNonBlank = int(body.indexOf(QRegularExpression(QStringLiteral("\\S"))));
     const QString lead = body.left(qMax(0, firstNonBlank));
     QString rest = body.mid(qMax(0, firstNonBlank));
-    QString sign = (v < 0 && scaled != 0) ? QStringLiteral("-") : (fm ? QString() : QStringLiteral(" "));
+    const bool shownZero = digits.count(QLatin1Char('0')) == digits.size();
+    QString sign = (v.sign() < 0 && !shownZero) ? QStringLiteral("-") : (fm ? QString() : QStringLiteral(" "));
     QString out = lead + sign + (dollar ? QStringLiteral("$") : QString()) + rest;
     return fm ? out.trimmed() : out;
 }

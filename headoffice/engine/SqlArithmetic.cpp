@@ -5,6 +5,8 @@
 #include "headoffice/engine/SqlFunctionSupport.h"
 
 #include <cmath>
+#include <limits>
+#include <memory>
 
 namespace headoffice {
 
@@ -20,7 +22,8 @@ QDateTime dateArg(sqlite3_value* v)
     return dt;
 }
 
-// Text compared with or added to a number is read as a number (ORA-01722 when it is none).
+// Text compared with or added to a number is read as a number (ORA-01722
+// when it is none); a number stays as it is.
 void fnNum(sqlite3_context* ctx, int argc, sqlite3_value** a)
 {
     guarded(ctx, [&] {
@@ -28,36 +31,70 @@ void fnNum(sqlite3_context* ctx, int argc, sqlite3_value** a)
             sqlite3_result_null(ctx);
             return;
         }
-        if (sqlite3_value_type(a[0]) == SQLITE_INTEGER) {
-            sqlite3_result_int64(ctx, sqlite3_value_int64(a[0]));
+        const int type = sqlite3_value_type(a[0]);
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+            sqlite3_result_value(ctx, a[0]);
             return;
         }
-        resultNumber(ctx, number(a[0]));
+        resultNumber(ctx, decimal(a[0]));
     });
 }
 
-// Oracle divides exactly: 7/2 is 3.5, and by zero is an error.
-void fnDiv(sqlite3_context* ctx, int argc, sqlite3_value** a)
+// Arithmetic of two numbers: in 64 bits while whole numbers stay within
+// them, otherwise in decimal, as Oracle's NUMBER computes.
+template <bool (*Whole)(qint64, qint64, qint64*), ora::Number (*Exact)(const ora::Number&, const ora::Number&)>
+void fnArith(sqlite3_context* ctx, int argc, sqlite3_value** a)
 {
     guarded(ctx, [&] {
         if (anyNull(argc, a)) {
             sqlite3_result_null(ctx);
             return;
         }
-        if (sqlite3_value_type(a[0]) == SQLITE_INTEGER && sqlite3_value_type(a[1]) == SQLITE_INTEGER) {
-            const qint64 x = sqlite3_value_int64(a[0]);
-            const qint64 y = sqlite3_value_int64(a[1]);
-            if (y == 0)
-                throw OraError{1476, QStringLiteral("divisor is equal to zero")};
-            if (y != -1 && x % y == 0) {
-                sqlite3_result_int64(ctx, x / y);
-                return;
-            }
+        qint64 r = 0;
+        if (sqlite3_value_type(a[0]) == SQLITE_INTEGER && sqlite3_value_type(a[1]) == SQLITE_INTEGER
+            && Whole(sqlite3_value_int64(a[0]), sqlite3_value_int64(a[1]), &r)) {
+            sqlite3_result_int64(ctx, r);
+            return;
         }
-        const double y = number(a[1]);
-        if (y == 0)
-            throw OraError{1476, QStringLiteral("divisor is equal to zero")};
-        resultNumber(ctx, number(a[0]) / y);
+        resultNumber(ctx, Exact(decimal(a[0]), decimal(a[1])));
+    });
+}
+
+bool addWhole(qint64 x, qint64 y, qint64* r) { return !__builtin_add_overflow(x, y, r); }
+bool subtractWhole(qint64 x, qint64 y, qint64* r) { return !__builtin_sub_overflow(x, y, r); }
+bool multiplyWhole(qint64 x, qint64 y, qint64* r) { return !__builtin_mul_overflow(x, y, r); }
+bool modWhole(qint64 x, qint64 y, qint64* r)
+{
+    *r = y == 0 ? x : y == -1 ? 0 : x % y;
+    return true;
+}
+bool divideWhole(qint64 x, qint64 y, qint64* r)
+{
+    if (y == 0 || y == -1 || x % y != 0)
+        return false;  // a zero divisor is the decimal path's error
+    *r = x / y;
+    return true;
+}
+ora::Number add(const ora::Number& x, const ora::Number& y) { return x + y; }
+ora::Number subtract(const ora::Number& x, const ora::Number& y) { return x - y; }
+ora::Number multiply(const ora::Number& x, const ora::Number& y) { return x * y; }
+// Oracle divides exactly: 7/2 is 3.5, 1/3 has forty digits, and by zero is an error.
+ora::Number divide(const ora::Number& x, const ora::Number& y) { return x.dividedBy(y); }
+// MOD(m, n): the sign of m; MOD(m, 0) is m.
+ora::Number modulo(const ora::Number& m, const ora::Number& n) { return m.mod(n); }
+
+void fnNegate(sqlite3_context* ctx, int argc, sqlite3_value** a)
+{
+    guarded(ctx, [&] {
+        if (anyNull(argc, a)) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        if (sqlite3_value_type(a[0]) == SQLITE_INTEGER && sqlite3_value_int64(a[0]) != std::numeric_limits<qint64>::min()) {
+            sqlite3_result_int64(ctx, -sqlite3_value_int64(a[0]));
+            return;
+        }
+        resultNumber(ctx, -decimal(a[0]));
     });
 }
 
@@ -87,27 +124,29 @@ void fnDateDiff(sqlite3_context* ctx, int argc, sqlite3_value** a)
             sqlite3_result_null(ctx);
             return;
         }
-        resultNumber(ctx, double(dateArg(a[1]).secsTo(dateArg(a[0]))) / 86400.0);
+        resultNumber(ctx, ora::Number(dateArg(a[1]).secsTo(dateArg(a[0]))).dividedBy(ora::Number(86400)));
     });
 }
 
+ora::Number ceiling(const ora::Number& n) { return n.ceiling(); }
+ora::Number flooring(const ora::Number& n) { return n.floor(); }
+ora::Number absolute(const ora::Number& n) { return n.abs(); }
+ora::Number signOf(const ora::Number& n) { return ora::Number(n.sign()); }
+
 // A function of one number, NULL for NULL.
-template <double (*F)(double)>
+template <ora::Number (*F)(const ora::Number&)>
 void fnOfNumber(sqlite3_context* ctx, int argc, sqlite3_value** a)
 {
     guarded(ctx, [&] {
         if (anyNull(argc, a))
             sqlite3_result_null(ctx);
         else
-            resultNumber(ctx, F(number(a[0])));
+            resultNumber(ctx, F(decimal(a[0])));
     });
 }
 
-double same(double d) { return d; }
-double ceiling(double d) { return std::ceil(d); }
-double flooring(double d) { return std::floor(d); }
-
-// ROUND: halves away from zero, as Oracle rounds.
+// ROUND of a number at a number of places (0 when not given): halves away
+// from zero, as Oracle rounds.
 void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** a)
 {
     guarded(ctx, [&] {
@@ -115,23 +154,7 @@ void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** a)
             sqlite3_result_null(ctx);
             return;
         }
-        const double places = argc == 2 ? std::trunc(qBound(-60.0, number(a[1]), 60.0)) : 0.0;
-        const double p = std::pow(10.0, places);
-        resultNumber(ctx, std::round(number(a[0]) * p) / p);
-    });
-}
-
-// MOD(m, n): the sign of m; MOD(m, 0) is m.
-void fnMod(sqlite3_context* ctx, int argc, sqlite3_value** a)
-{
-    guarded(ctx, [&] {
-        if (anyNull(argc, a)) {
-            sqlite3_result_null(ctx);
-            return;
-        }
-        const double m = number(a[0]);
-        const double n = number(a[1]);
-        resultNumber(ctx, n == 0 ? m : m - n * std::trunc(m / n));
+        resultNumberAtPlaces(ctx, argc, a, &ora::Number::rounded);
     });
 }
 
@@ -166,6 +189,133 @@ void fnLastDay(sqlite3_context* ctx, int argc, sqlite3_value** a)
     });
 }
 
+// Two numbers compared by value: -1, 0 or 1.
+int compareNumbers(sqlite3_value* x, sqlite3_value* y)
+{
+    const int tx = sqlite3_value_type(x);
+    const int ty = sqlite3_value_type(y);
+    if (tx == SQLITE_INTEGER && ty == SQLITE_INTEGER) {
+        const qint64 a = sqlite3_value_int64(x);
+        const qint64 b = sqlite3_value_int64(y);
+        return a < b ? -1 : a > b ? 1 : 0;
+    }
+    if (tx == SQLITE_FLOAT && ty == SQLITE_FLOAT) {
+        const double a = sqlite3_value_double(x);
+        const double b = sqlite3_value_double(y);
+        return a < b ? -1 : a > b ? 1 : 0;
+    }
+    const int c = decimal(x).compare(decimal(y));
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+void fnCompare(sqlite3_context* ctx, int argc, sqlite3_value** a)
+{
+    guarded(ctx, [&] {
+        if (anyNull(argc, a))
+            sqlite3_result_null(ctx);
+        else
+            sqlite3_result_int(ctx, compareNumbers(a[0], a[1]));
+    });
+}
+
+// GREATEST and LEAST of numbers: NULL when any is NULL.
+template <int Wanted>
+void fnExtreme(sqlite3_context* ctx, int argc, sqlite3_value** a)
+{
+    guarded(ctx, [&] {
+        if (argc == 0 || anyNull(argc, a)) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        int best = 0;
+        for (int i = 1; i < argc; ++i)
+            if (compareNumbers(a[i], a[best]) == Wanted)
+                best = i;
+        sqlite3_result_value(ctx, a[best]);
+    });
+}
+
+// MIN and MAX of computed numbers, by value (a stored column keeps SQLite's
+// own, which can read the end of an index).
+template <int Wanted>
+void extremeStep(sqlite3_context* ctx, int, sqlite3_value** a)
+{
+    guarded(ctx, [&] {
+        if (isNull(a[0]))
+            return;
+        auto* best = static_cast<sqlite3_value**>(sqlite3_aggregate_context(ctx, sizeof(sqlite3_value*)));
+        if (!best)
+            throw OraError{4030, QStringLiteral("out of process memory")};
+        if (*best && compareNumbers(a[0], *best) != Wanted)
+            return;
+        sqlite3_value* copy = sqlite3_value_dup(a[0]);
+        if (!copy)
+            throw OraError{4030, QStringLiteral("out of process memory")};
+        sqlite3_value_free(*best);
+        *best = copy;
+    });
+}
+
+void extremeFinal(sqlite3_context* ctx)
+{
+    auto* best = static_cast<sqlite3_value**>(sqlite3_aggregate_context(ctx, 0));
+    if (best && *best) {
+        sqlite3_result_value(ctx, *best);
+        sqlite3_value_free(*best);
+        *best = nullptr;
+    } else {
+        sqlite3_result_null(ctx);
+    }
+}
+
+// SUM and AVG: whole numbers added in 64 bits while they fit, everything
+// else in decimal (ten times 0.1 is 1). The decimal is made when first
+// needed and freed by the final call, which SQLite makes for every group,
+// also when the statement stops early.
+struct Total
+{
+    qint64 count;
+    qint64 whole;
+    ora::Number* exact;
+};
+
+void totalStep(sqlite3_context* ctx, int, sqlite3_value** a)
+{
+    guarded(ctx, [&] {
+        if (isNull(a[0]))
+            return;
+        auto* t = static_cast<Total*>(sqlite3_aggregate_context(ctx, sizeof(Total)));
+        if (!t)
+            throw OraError{4030, QStringLiteral("out of process memory")};
+        ++t->count;
+        qint64 sum = 0;
+        if (!t->exact && sqlite3_value_type(a[0]) == SQLITE_INTEGER
+            && !__builtin_add_overflow(t->whole, sqlite3_value_int64(a[0]), &sum)) {
+            t->whole = sum;
+            return;
+        }
+        const ora::Number n = decimal(a[0]);
+        if (!t->exact)
+            t->exact = new ora::Number(t->whole);
+        *t->exact = *t->exact + n;
+    });
+}
+
+template <bool Average>
+void totalFinal(sqlite3_context* ctx)
+{
+    auto* t = static_cast<Total*>(sqlite3_aggregate_context(ctx, 0));
+    std::unique_ptr<ora::Number> exact(t ? t->exact : nullptr);
+    guarded(ctx, [&] {
+        if (!t || t->count == 0) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const ora::Number sum = exact ? *exact : ora::Number(t->whole);
+        resultNumber(ctx, Average ? sum.dividedBy(ora::Number(t->count)) : sum);
+    });
+}
+
 // ROWNUM counted as rows pass a query block's WHERE: PEEK is the number the
 // row would get, ACCEPT takes it when the whole clause held.
 void fnRownumPeek(sqlite3_context* ctx, int, sqlite3_value** a)
@@ -193,15 +343,39 @@ void registerArithmetic(EngineCore& c)
         void (*fn)(sqlite3_context*, int, sqlite3_value**);
     };
     static const Fn fns[] = {
-        {"ORA_NUM", 1, true, fnNum},     {"ORA_DIV", 2, true, fnDiv},      {"ORA_DATE_ADD", 2, true, fnDateAdd},
-        {"ORA_DATE_DIFF", 2, true, fnDateDiff}, {"ORA_INTEGRAL", 1, true, fnOfNumber<same>}, {"ORA_ROUND", 1, true, fnRound},
-        {"ORA_ROUND", 2, true, fnRound}, {"ORA_CEIL", 1, true, fnOfNumber<ceiling>}, {"ORA_FLOOR", 1, true, fnOfNumber<flooring>},
-        {"ORA_MOD", 2, true, fnMod},     {"ORA_ADD_MONTHS", 2, true, fnAddMonths}, {"ORA_LAST_DAY", 1, true, fnLastDay},
+        {"ORA_NUM", 1, true, fnNum},
+        {"ORA_ADD", 2, true, fnArith<addWhole, add>},
+        {"ORA_SUB", 2, true, fnArith<subtractWhole, subtract>},
+        {"ORA_MUL", 2, true, fnArith<multiplyWhole, multiply>},
+        {"ORA_DIV", 2, true, fnArith<divideWhole, divide>},
+        {"ORA_MOD", 2, true, fnArith<modWhole, modulo>},
+        {"ORA_NEG", 1, true, fnNegate},
+        {"ORA_CMP", 2, true, fnCompare},
+        {"ORA_GREATEST", -1, true, fnExtreme<1>},
+        {"ORA_LEAST", -1, true, fnExtreme<-1>},
+        {"ORA_ROUND", 1, true, fnRound},
+        {"ORA_ROUND", 2, true, fnRound},
+        {"ORA_CEIL", 1, true, fnOfNumber<ceiling>},
+        {"ORA_FLOOR", 1, true, fnOfNumber<flooring>},
+        {"ORA_ABS", 1, true, fnOfNumber<absolute>},
+        {"ORA_SIGN", 1, true, fnOfNumber<signOf>},
+        {"ORA_DATE_ADD", 2, true, fnDateAdd},
+        {"ORA_DATE_DIFF", 2, true, fnDateDiff},
+        {"ORA_ADD_MONTHS", 2, true, fnAddMonths},
+        {"ORA_LAST_DAY", 1, true, fnLastDay},
         {"ORA_RN_PEEK", 1, false, fnRownumPeek}, {"ORA_RN_ACCEPT", 2, false, fnRownumAccept},
     };
     for (const Fn& f : fns)
         sqlite3_create_function_v2(c.db, f.name, f.args, SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0),
                                    &c, f.fn, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(c.db, "ORA_MIN", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, nullptr, extremeStep<-1>,
+                               extremeFinal, nullptr);
+    sqlite3_create_function_v2(c.db, "ORA_MAX", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, nullptr, extremeStep<1>,
+                               extremeFinal, nullptr);
+    sqlite3_create_function_v2(c.db, "ORA_SUM", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, nullptr, totalStep,
+                               totalFinal<false>, nullptr);
+    sqlite3_create_function_v2(c.db, "ORA_AVG", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, nullptr, totalStep,
+                               totalFinal<true>, nullptr);
 }
 
 } // namespace headoffice

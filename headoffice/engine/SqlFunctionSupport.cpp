@@ -23,6 +23,13 @@ QString text(sqlite3_value* v)
         return ora::numberText(sqlite3_value_double(v));
     case SQLITE_NULL:
         return {};
+    case SQLITE_BLOB: {
+        const char* bytes = static_cast<const char*>(sqlite3_value_blob(v));
+        const int size = sqlite3_value_bytes(v);
+        if (ora::isLongNumber(bytes, size))
+            return QString::fromLatin1(bytes + sizeof ora::LongNumberTag, size - qsizetype(sizeof ora::LongNumberTag));
+        return QString::fromUtf8(bytes, size);
+    }
     default:
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
     }
@@ -49,7 +56,7 @@ namespace {
 // Text that is a whole number in plain digits ("12", " -05 "), read without
 // building a string (codes and keys compared with numbers are such text). Any
 // other text takes the general way.
-bool plainInteger(const char* p, int n, double* out)
+bool plainInteger(const char* p, int n, qint64* out)
 {
     auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     int i = 0;
@@ -60,7 +67,7 @@ bool plainInteger(const char* p, int n, double* out)
     bool negative = false;
     if (i < n && (p[i] == '+' || p[i] == '-'))
         negative = p[i++] == '-';
-    if (i == n || n - i > 15)
+    if (i == n || n - i > 18)
         return false;
     qint64 v = 0;
     for (; i < n; ++i) {
@@ -68,7 +75,7 @@ bool plainInteger(const char* p, int n, double* out)
             return false;
         v = v * 10 + (p[i] - '0');
     }
-    *out = negative ? -double(v) : double(v);
+    *out = negative ? -v : v;
     return true;
 }
 
@@ -86,9 +93,9 @@ double number(sqlite3_value* v)
         return d;
     }
     if (t == SQLITE_TEXT) {
-        double d = 0;
-        if (plainInteger(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v), &d))
-            return d;
+        qint64 i = 0;
+        if (plainInteger(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v), &i))
+            return double(i);
     }
     bool ok = false;
     const QString s = text(v).trimmed();
@@ -111,14 +118,62 @@ bool anyNull(int argc, sqlite3_value** a)
     return false;
 }
 
-void resultNumber(sqlite3_context* ctx, double d)
+ora::Number decimal(sqlite3_value* v)
 {
-    if (!std::isfinite(d))
-        throw OraError{1426, QStringLiteral("numeric overflow")};
-    if (d == std::floor(d) && std::fabs(d) < 9e15)
-        sqlite3_result_int64(ctx, sqlite3_int64(d));
-    else
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return ora::Number(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+        return ora::Number::fromDouble(sqlite3_value_double(v));
+    case SQLITE_TEXT: {
+        const char* bytes = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const int size = sqlite3_value_bytes(v);
+        qint64 i = 0;
+        if (plainInteger(bytes, size, &i))
+            return ora::Number(i);
+        ora::Number n;
+        if (!ora::Number::parse(bytes, size, &n))
+            throw OraError{1722, QStringLiteral("invalid number")};
+        return n;
+    }
+    default: {
+        const char* bytes = static_cast<const char*>(sqlite3_value_blob(v));
+        const int size = sqlite3_value_bytes(v);
+        ora::Number n;
+        if (ora::isLongNumber(bytes, size)
+            && ora::Number::parse(bytes + sizeof ora::LongNumberTag, size - qsizetype(sizeof ora::LongNumberTag), &n))
+            return n;
+        throw OraError{1722, QStringLiteral("invalid number")};
+    }
+    }
+}
+
+void resultNumber(sqlite3_context* ctx, const ora::Number& n)
+{
+    qint64 i = 0;
+    if (n.toInt64(&i)) {
+        sqlite3_result_int64(ctx, i);
+        return;
+    }
+    double d = 0;
+    if (!n.isInteger() && n.toExactDouble(&d)) {
         sqlite3_result_double(ctx, d);
+        return;
+    }
+    QByteArray bytes(ora::LongNumberTag, sizeof ora::LongNumberTag);
+    bytes += n.text().toLatin1();
+    sqlite3_result_blob(ctx, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+}
+
+void resultNumberAtPlaces(sqlite3_context* ctx, int argc, sqlite3_value** a, ora::Number (ora::Number::*at)(qint64) const)
+{
+    const qint64 places = argc == 2 ? whole(number(a[1])) : 0;
+    // A whole number at places after the point is itself.
+    if (sqlite3_value_type(a[0]) == SQLITE_INTEGER && places >= 0) {
+        sqlite3_result_value(ctx, a[0]);
+        return;
+    }
+    resultNumber(ctx, (decimal(a[0]).*at)(places));
 }
 
 } // namespace headoffice::fn

@@ -30,10 +30,14 @@ bool sameValue(sqlite3_value* x, sqlite3_value* y)
     if (isNull(x) || isNull(y))
         return isNull(x) && isNull(y);
     const int tx = sqlite3_value_type(x);
-    if (tx == SQLITE_INTEGER || tx == SQLITE_FLOAT) {
-        bool ok = false;
-        const double dy = text(y).toDouble(&ok);
-        return ok && sqlite3_value_double(x) == dy;
+    if (tx == SQLITE_INTEGER && sqlite3_value_type(y) == SQLITE_INTEGER)
+        return sqlite3_value_int64(x) == sqlite3_value_int64(y);
+    if (tx == SQLITE_INTEGER || tx == SQLITE_FLOAT || tx == SQLITE_BLOB) {
+        try {
+            return decimal(x) == decimal(y);
+        } catch (const OraError&) {
+            // not both numbers: compared as text below
+        }
     }
     return text(x) == text(y);
 }
@@ -180,7 +184,7 @@ void fnToChar(sqlite3_context* ctx, int argc, sqlite3_value** a)
             resultText(ctx, format->apply(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(msecs)));
             return;
         }
-        resultText(ctx, ora::formatNumber(number(a[0]), text(a[1])));
+        resultText(ctx, ora::formatNumber(decimal(a[0]), text(a[1])));
     });
 }
 
@@ -213,11 +217,7 @@ void fnToNumber(sqlite3_context* ctx, int, sqlite3_value** a)
             sqlite3_result_null(ctx);
             return;
         }
-        const double d = number(a[0]);
-        if (d == std::floor(d) && std::fabs(d) < 9e18)
-            sqlite3_result_int64(ctx, sqlite3_int64(d));
-        else
-            sqlite3_result_double(ctx, d);
+        resultNumber(ctx, decimal(a[0]));
     });
 }
 
@@ -243,12 +243,11 @@ void fnTrunc(sqlite3_context* ctx, int argc, sqlite3_value** a)
                 return;
             }
         }
-        const double p = std::pow(10.0, argc == 2 ? std::trunc(number(a[1])) : 0.0);
-        const double r = std::trunc(number(a[0]) * p) / p;
-        if (r == std::floor(r) && std::fabs(r) < 9e18)
-            sqlite3_result_int64(ctx, sqlite3_int64(r));
-        else
-            sqlite3_result_double(ctx, r);
+        if (argc == 2 && isNull(a[1])) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        resultNumberAtPlaces(ctx, argc, a, &ora::Number::truncated);
     });
 }
 

@@ -51,24 +51,26 @@ Type typeOfDeclaration(const QString& declared)
 namespace {
 
 
-// A text literal's value as a number, when it is one.
-bool literalNumber(const R& r, double* out)
+// A number written in the statement as SQLite is to hold it: a whole number
+// that fits in 64 bits as its digits, any other through ORA_NUM (once per
+// statement), so that SQLite's own reading of a fraction never decides its
+// value. False when the text is no number.
+bool numberSql(const QString& written, QString* sql)
 {
-    if (!r.literal || r.literal->kind != Expr::String)
+    const QByteArray utf8 = written.toUtf8();
+    ora::Number n;
+    if (!ora::Number::parse(utf8.constData(), utf8.size(), &n))
         return false;
-    bool ok = false;
-    const double d = unquote(r.literal->text).trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        return false;
-    *out = d;
+    qint64 i = 0;
+    *sql = n.toInt64(&i) ? QString::number(i) : QStringLiteral("ORA_NUM(%1)").arg(quote(n.text()));
     return true;
 }
 
-QString numberLiteral(double d)
+// Two numbers in order, by their values: SQLite would put a number it holds
+// as a BLOB (see OraNumber.h) after every other.
+QString numbersInOrder(const QString& a, const QString& op, const QString& b)
 {
-    if (d == std::floor(d) && std::fabs(d) < 9e15)
-        return QString::number(qint64(d));
-    return QString::number(d, 'g', 17);
+    return QStringLiteral("(ORA_CMP(%1, %2) %3 0)").arg(a, b, op);
 }
 
 } // namespace
@@ -80,9 +82,9 @@ R Translator::coerce(const R& r, Type target)
     if (!known(target) || !known(r.type) || r.type == target)
         return r;
     if (target == Type::Number && r.type == Type::Text) {
-        double d = 0;
-        if (literalNumber(r, &d))
-            return make(numberLiteral(d), Type::Number);
+        QString sql;
+        if (r.literal && r.literal->kind == Expr::String && numberSql(unquote(r.literal->text), &sql))
+            return make(sql, Type::Number);
         return make(call("ORA_NUM", {r.sql}), Type::Number);
     }
     if (target == Type::Date && r.type == Type::Text) {
@@ -95,7 +97,7 @@ R Translator::coerce(const R& r, Type target)
     }
     if (target == Type::Text && r.type == Type::Number) {
         if (r.literal && r.literal->kind == Expr::Number)
-            return make(quote(ora::numberText(r.literal->text.toDouble())), Type::Text);
+            return make(quote(ora::Number::parse(r.literal->text).text()), Type::Text);
         return make(call("TO_CHAR", {r.sql}), Type::Text);
     }
     if (target == Type::Text && r.type == Type::Date)
@@ -144,7 +146,10 @@ R Translator::expr(const Expr& e, Scope& s)
         return r;
     }
     case Expr::Number: {
-        R r = make(e.text, Type::Number);
+        QString sql;
+        if (!numberSql(e.text, &sql))
+            throw OraError{1722, QStringLiteral("invalid number")};
+        R r = make(sql, Type::Number);
         r.literal = &e;
         return r;
     }
@@ -191,7 +196,7 @@ R Translator::expr(const Expr& e, Scope& s)
         const R a = value(*e.args[0], s);
         if (a.type == Type::Date)
             throw inconsistent(Type::Number, Type::Date);
-        return make(QStringLiteral("(-%1)").arg(asNumber(a).sql), Type::Number);
+        return make(call("ORA_NEG", {asNumber(a).sql}), Type::Number);
     }
     case Expr::Arith:
         return arithmetic(e, s);
@@ -206,6 +211,8 @@ R Translator::expr(const Expr& e, Scope& s)
         R b = value(*e.args[1], s);
         comparable(a, b);
         R r = make(QStringLiteral("(%1 %2 %3)").arg(a.sql, e.text, b.sql), Type::Unknown);
+        if (e.text != QLatin1String("=") && e.text != QLatin1String("<>") && a.type == Type::Number && b.type == Type::Number)
+            r.sql = numbersInOrder(a.sql, e.text, b.sql);
         r.condition = true;
         return r;
     }
@@ -284,6 +291,10 @@ R Translator::expr(const Expr& e, Scope& s)
         R r = make(QStringLiteral("(%1 %2BETWEEN %3 AND %4)")
                        .arg(v.sql, e.negated ? QStringLiteral("NOT ") : QString(), lo.sql, hi.sql),
                    Type::Unknown);
+        if (v.type == Type::Number && lo.type == Type::Number && v2.type == Type::Number && hi.type == Type::Number)
+            r.sql = QStringLiteral("(%1(%2 AND %3))")
+                        .arg(e.negated ? QStringLiteral("NOT ") : QString(), numbersInOrder(v.sql, QStringLiteral(">="), lo.sql),
+                             numbersInOrder(v2.sql, QStringLiteral("<="), hi.sql));
         r.condition = true;
         return r;
     }
@@ -375,7 +386,7 @@ R Translator::arithmetic(const Expr& e, Scope& s)
         }
         if (a.type == Type::Date) {
             const QString days = asNumber(b).sql;
-            return make(call("ORA_DATE_ADD", {a.sql, op == QLatin1String("+") ? days : QStringLiteral("-(%1)").arg(days)}),
+            return make(call("ORA_DATE_ADD", {a.sql, op == QLatin1String("+") ? days : call("ORA_NEG", {days})}),
                         Type::Date);
         }
         if (b.type == Type::Date) {
@@ -383,13 +394,13 @@ R Translator::arithmetic(const Expr& e, Scope& s)
                 throw inconsistent(Type::Number, Type::Date);
             return make(call("ORA_DATE_ADD", {b.sql, asNumber(a).sql}), Type::Date);
         }
-        return make(QStringLiteral("(%1 %2 %3)").arg(asNumber(a).sql, op, asNumber(b).sql), Type::Number);
+        return make(call(op == QLatin1String("+") ? "ORA_ADD" : "ORA_SUB", {asNumber(a).sql, asNumber(b).sql}), Type::Number);
     }
     if (a.type == Type::Date || b.type == Type::Date)
         throw inconsistent(Type::Number, Type::Date);
     if (op == QLatin1String("/"))
         return make(call("ORA_DIV", {asNumber(a).sql, asNumber(b).sql}), Type::Number);
-    return make(QStringLiteral("(%1 * %2)").arg(asNumber(a).sql, asNumber(b).sql), Type::Number);
+    return make(call("ORA_MUL", {asNumber(a).sql, asNumber(b).sql}), Type::Number);
 }
 
 R Translator::caseExpr(const Expr& e, Scope& s)

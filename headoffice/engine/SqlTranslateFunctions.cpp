@@ -5,6 +5,8 @@
 
 #include "headoffice/engine/SqlTranslator.h"
 
+#include <QRegularExpression>
+
 namespace headoffice::sql {
 
 namespace {
@@ -71,12 +73,17 @@ R Translator::function(const Expr& e, Scope& s)
         const QString inner = (e.distinct ? QStringLiteral("DISTINCT ") : QString());
         if (fn == QLatin1String("COUNT"))
             return make(QStringLiteral("COUNT(%1%2)").arg(inner, a.sql), Type::Number);
-        if (fn == QLatin1String("MIN") || fn == QLatin1String("MAX"))
-            return make(QStringLiteral("%1(%2%3)").arg(fn, inner, a.sql), a.type);
+        if (fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) {
+            // Computed numbers by value (see OraNumber.h); a column keeps SQLite's
+            // MIN and MAX, which read the end of an index.
+            static const QRegularExpression column(QStringLiteral(R"(^(?:(?:\w+|"(?:[^"]|"")*")\.)*"(?:[^"]|"")*"$)"));
+            const bool byValue = a.type == Type::Number && !column.match(a.sql).hasMatch();
+            return make(QStringLiteral("%1%2(%3%4)").arg(byValue ? QStringLiteral("ORA_") : QString(), fn, inner, a.sql), a.type);
+        }
         if (a.type == Type::Date)
             throw inconsistent(Type::Number, Type::Date);
-        const QString agg = QStringLiteral("%1(%2%3)").arg(fn, inner, asNumber(a).sql);
-        return make(fn == QLatin1String("AVG") ? call("ORA_INTEGRAL", {agg}) : agg, Type::Number);
+        // In decimal, as Oracle adds: the SUM of ten 0.1 is 1.
+        return make(QStringLiteral("ORA_%1(%2%3)").arg(fn, inner, asNumber(a).sql), Type::Number);
     }
     if (fn == QLatin1String("NVL")) {
         arity(2, 2);
@@ -109,7 +116,10 @@ R Translator::function(const Expr& e, Scope& s)
             out << coerce(r, type).sql;
         if (n == 1)
             return make(out.first(), type);
-        const char* sqlName = fn == QLatin1String("COALESCE") ? "COALESCE" : fn == QLatin1String("GREATEST") ? "MAX" : "MIN";
+        const bool numbers = type == Type::Number;  // by value, not by SQLite's order of its forms
+        const char* sqlName = fn == QLatin1String("COALESCE") ? "COALESCE"
+                            : fn == QLatin1String("GREATEST") ? (numbers ? "ORA_GREATEST" : "MAX")
+                                                              : (numbers ? "ORA_LEAST" : "MIN");
         return make(call(sqlName, out), type);
     }
     if (fn == QLatin1String("NULLIF")) {
@@ -230,8 +240,8 @@ R Translator::function(const Expr& e, Scope& s)
         const R a = arg(0);
         if (a.type == Type::Date)
             throw inconsistent(Type::Number, Type::Date);
-        const char* sqlName = fn == QLatin1String("ABS") ? "ABS" : fn == QLatin1String("CEIL") ? "ORA_CEIL"
-                            : fn == QLatin1String("FLOOR") ? "ORA_FLOOR" : "SIGN";
+        const char* sqlName = fn == QLatin1String("ABS") ? "ORA_ABS" : fn == QLatin1String("CEIL") ? "ORA_CEIL"
+                            : fn == QLatin1String("FLOOR") ? "ORA_FLOOR" : "ORA_SIGN";
         return make(call(sqlName, {asNumber(a).sql}), Type::Number);
     }
     if (fn == QLatin1String("MOD")) {

@@ -290,6 +290,77 @@ private slots:
                                        {Bind{QStringLiteral("N"), 2}})),
                  (QStringList{"e1", "e2"}));
     }
+
+    // Numbers are decimal, as Oracle's NUMBER: no binary fraction shows
+    // through arithmetic, comparison, aggregates, rounding or TO_CHAR.
+    void decimalNumbers_data()
+    {
+        columns();
+        const QString ten01 = QStringLiteral("(SELECT 0.1 AS X FROM DUAL CONNECT BY LEVEL <= 10)");
+        addCase("round half away from zero", "SELECT ROUND(1.005, 2), ROUND(0.285, 2), ROUND(-0.285, 2), ROUND(2.675, 2) FROM DUAL",
+                {"1.01|0.29|-0.29|2.68"});
+        addCase("round and trunc before the point", "SELECT ROUND(1250, -2), ROUND(-1250, -2), TRUNC(1299.9, -2), TRUNC(-1.99) FROM DUAL",
+                {"1300|-1300|1200|-1"});
+        addCase("sums compare equal", "SELECT CASE WHEN 0.1 + 0.2 = 0.3 THEN 'y' ELSE 'n' END, CASE WHEN 1.1 * 3 = 3.3 THEN 'y' ELSE 'n' END, "
+                "CASE WHEN 0.3 - 0.1 = 0.2 THEN 'y' ELSE 'n' END FROM DUAL", {"y|y|y"});
+        addCase("text read as a decimal", "SELECT CASE WHEN '0.1' + '0.2' = 0.3 THEN 'y' ELSE 'n' END, DECODE(0.1 + 0.2, 0.3, 'y', 'n') FROM DUAL",
+                {"y|y"});
+        addCase("whole results are integers", "SELECT TRUNC(0.29 * 100), CEIL(0.1 * 3 * 10), FLOOR(0.7 * 10), MOD(0.3, 0.1), MOD(-7.5, 2) FROM DUAL",
+                {"29|3|7|0|-1.5"});
+        addCase("sum and average of fractions", QStringLiteral("SELECT SUM(X), AVG(X), SUM(X) - 1 FROM %1").arg(ten01), {"1|0.1|0"});
+        addCase("to_char rounds the decimal", "SELECT TO_CHAR(1.005, 'FM9.00'), TO_CHAR(0.285, '0.00'), TO_CHAR(0.1 + 0.2), TO_CHAR(-0.5) FROM DUAL",
+                {"1.01| 0.29|.3|-.5"});
+        addCase("twenty digits kept", "SELECT 12345678901234567890, 12345678901234567890 + 1, TO_CHAR(12345678901234567890 * 10) FROM DUAL",
+                {"12345678901234567890|12345678901234567891|123456789012345678900"});
+        addCase("past 64 bits", "SELECT 9223372036854775807 + 1, -9223372036854775807 - 2, 4294967296 * 4294967296 FROM DUAL",
+                {"9223372036854775808|-9223372036854775809|18446744073709551616"});
+        addCase("sum past 64 bits", "SELECT SUM(X), AVG(X) FROM (SELECT 9223372036854775807 AS X FROM DUAL CONNECT BY LEVEL <= 3)",
+                {"27670116110564327421|9223372036854775807"});
+        addCase("a fraction of many digits", "SELECT 0.12345678901234567891, 1.5 + 0.00000000000000000001 FROM DUAL",
+                {".12345678901234567891|1.50000000000000000001"});
+        // Twenty base-100 digits: forty decimal ones after a full leading pair, thirty-nine after a single digit.
+        addCase("division to Oracle's precision", "SELECT 1/3, 2/3, 10/3, 1/3 * 3 FROM DUAL",
+                {".3333333333333333333333333333333333333333|.6666666666666666666666666666666666666667|"
+                 "3.33333333333333333333333333333333333333|.9999999999999999999999999999999999999999"});
+        addCase("ordered by value", "SELECT CASE WHEN 1/3 < 0.34 THEN 'y' ELSE 'n' END, CASE WHEN -12345678901234567890 < 0 THEN 'y' ELSE 'n' END, "
+                "CASE WHEN 1/3 BETWEEN 0.3 AND 0.4 THEN 'y' ELSE 'n' END, CASE WHEN 1/3 NOT BETWEEN 0.3 AND 0.4 THEN 'y' ELSE 'n' END FROM DUAL",
+                {"y|y|y|n"});
+        addCase("greatest, least, min and max by value",
+                "SELECT GREATEST(1/3, 0.5), LEAST(-12345678901234567890, 1), MAX(X / 3), MIN(-X * 12345678901234567890) "
+                "FROM (SELECT 1 AS X FROM DUAL UNION ALL SELECT 1.5 FROM DUAL)",
+                {"0.5|-12345678901234567890|0.5|-18518518351851851835"});
+        addCase("date differences in exact days", "SELECT DATE '2024-01-02' - TO_DATE('2024-01-01 12:00:00', 'YYYY-MM-DD HH24:MI:SS') FROM DUAL",
+                {"0.5"});
+        addError("beyond a number's range", "SELECT 1E125 * 10 FROM DUAL", 1426);
+        addError("a literal beyond the range", "SELECT 1E126 FROM DUAL", 1426);
+        addError("decimal division by zero", "SELECT 0.5 / 0.0 FROM DUAL", 1476);
+    }
+    void decimalNumbers() { check(); }
+
+    // Decimal values stored in a NUMBER column read back, compare, group and
+    // add up exactly; whole ones come back as integers.
+    void decimalNumbersStored()
+    {
+        Session s(m_config);
+        s.execute(QStringLiteral("CREATE TABLE AMOUNTS (K VARCHAR2(3), A NUMBER)"));
+        s.begin();
+        for (int i = 0; i < 10; ++i)
+            s.execute(QStringLiteral("INSERT INTO AMOUNTS VALUES ('d', 0.1)"));
+        s.execute(QStringLiteral("INSERT INTO AMOUNTS VALUES ('b', 12345678901234567890.5)"));
+        s.execute(QStringLiteral("INSERT INTO AMOUNTS VALUES ('b', '12345678901234567890.5')"));
+        s.execute(QStringLiteral("INSERT INTO AMOUNTS VALUES ('t', 1/3)"));
+        s.execute(QStringLiteral("UPDATE AMOUNTS SET A = A * 3 WHERE K = 't'"));
+        const auto q = [&](const char* sql) { return rowTexts(s.execute(QString::fromUtf8(sql))); };
+        QCOMPARE(q("SELECT K, SUM(A), COUNT(DISTINCT A) FROM AMOUNTS GROUP BY K ORDER BY K"),
+                 (QStringList{"b|24691357802469135781|1", "d|1|1", "t|.9999999999999999999999999999999999999999|1"}));
+        QCOMPARE(q("SELECT COUNT(*) FROM AMOUNTS WHERE A = 12345678901234567890.5"), QStringList{"2"});
+        QCOMPARE(q("SELECT COUNT(*) FROM AMOUNTS WHERE A = 0.3 - 0.2"), QStringList{"10"});
+        QCOMPARE(q("SELECT A || '' FROM AMOUNTS WHERE K = 'b' AND ROWNUM = 1"), QStringList{"12345678901234567890.5"});
+        const ExecResult whole = s.execute(QStringLiteral("SELECT SUM(A), 0.5 * 2 FROM AMOUNTS WHERE K = 'd'"));
+        QCOMPARE(whole.rows.first().at(0).typeId(), QMetaType::LongLong);
+        QCOMPARE(whole.rows.first().at(1).typeId(), QMetaType::LongLong);
+        s.rollback();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestOracleCases)

@@ -170,6 +170,16 @@ void TestDriverServer::resultsArriveWhole()
     QVERIFY(q.exec(QStringLiteral("UPDATE ITEMS SET PRICE = PRICE WHERE ID >= 2")));
     QCOMPARE(q.numRowsAffected(), 2);
     QVERIFY(!q.isSelect());
+
+    // Decimal numbers: a fraction a double holds arrives as that double, one
+    // no double holds as its digits, as Oracle writes them.
+    QVERIFY2(q.exec(QStringLiteral("SELECT 0.1 + 0.2, 1/3, 12345678901234567890, 0.5 * 2 FROM DUAL")), qPrintable(q.lastError().text()));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).metaType().id(), QMetaType::Double);
+    QCOMPARE(q.value(0).toDouble(), 0.3);
+    QCOMPARE(q.value(1).toString(), QStringLiteral(".") + QString(40, QLatin1Char('3')));
+    QCOMPARE(q.value(2).toString(), QStringLiteral("12345678901234567890"));
+    QCOMPARE(q.value(3).metaType().id(), QMetaType::LongLong);
 }
 
 void TestDriverServer::bindsInAndOut()
