@@ -1,12 +1,13 @@
 #include "update/CabArchive.h"
 
+#include "support/CodePage.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
-#include <QStringDecoder>
 
 #include <mspack.h>
 
@@ -26,8 +27,9 @@ struct DecompressorDeleter
 
 // Names are UTF-8 when the archive says so, otherwise in the code page of the
 // Korean Windows that made them. There the byte 0x5C is the path separator
-// (shown as a won sign, as Qt's converter also reads it), and it never occurs
-// inside a two-byte character, so the name is split at it before decoding.
+// (shown as a won sign there), and it never occurs inside a two-byte
+// character, so the name is split at it before decoding. A name that is no
+// text in that code page is refused, not guessed at.
 QString entryName(const mscabd_file& file)
 {
     const QByteArray raw(file.filename);
@@ -40,9 +42,10 @@ QString entryName(const mscabd_file& file)
         return QString::fromLatin1(raw);
     QStringList parts;
     for (const QByteArray& part : raw.split('\\')) {
-        QStringDecoder cp949("CP949");
-        const QString decoded = cp949.isValid() ? cp949.decode(part) : QString();
-        parts << (cp949.isValid() && !cp949.hasError() ? decoded : QString::fromLatin1(part));
+        const std::optional<QString> decoded = CodePage::decode(part);
+        if (!decoded)
+            return QString(); // no name in that code page: refused by the caller
+        parts << *decoded;
     }
     return parts.join(QLatin1Char('\\'));
 }
@@ -138,6 +141,8 @@ bool TCabArchive::ExtractAll()
     QList<Entry> entries;
     for (mscabd_file* f = cab->files; f; f = f->next) {
         const QString name = entryName(*f);
+        if (name.isNull())
+            return fail(QStringLiteral("%1: an entry's name is neither UTF-8 nor code page 949 text").arg(m_archive));
         QStringList parts;
         if (!entryPath(name, parts))
             return fail(QStringLiteral("%1: the entry \"%2\" would leave the target folder").arg(m_archive, name));
