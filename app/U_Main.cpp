@@ -5,7 +5,6 @@
 #include "app/Restart.h"
 #include "app/Skins.h"
 #include "app/StatusBar.h"
-#include "headoffice/driver/RegisterDriver.h"
 #include "check/U_InstallCheck.h"
 #include "commands/CommandsController.h"
 #include "commands/KXRegEdit.h"
@@ -66,8 +65,8 @@ TfmTallyraAuthService::TfmTallyraAuthService(QWidget* parent)
     ByteDelay1->setObjectName(QStringLiteral("ByteDelay1"));
     ByteDelay1->setDuration(100);
 
-    // The stand-in's driver is always there to be chosen by the site settings.
-    registerHeadOfficeDriver();
+    // The head-office driver the site settings name (QOCI, or the stand-in's
+    // QTALLYRAHO) is a Qt SQL driver plugin, loaded by Qt when first used.
     ServerConfig = new TKXServerConfig(this);
     ServerConfig->setObjectName(QStringLiteral("ServerConfig"));
     ServerSession = new TOraSession(QStringLiteral("ServerSession"), this);

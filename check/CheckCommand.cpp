@@ -2,7 +2,6 @@
 
 #include "check/InstallCheck.h"
 #include "commands/KXRegEdit.h"
-#include "headoffice/driver/RegisterDriver.h"
 #include "platform/ConsoleOutput.h"
 #include "support/KXServerConfig.h"
 #include "support/OraSession.h"
@@ -68,7 +67,6 @@ int RunInstallCheckCommand()
                               + QLatin1Char('\n'));
             return 2;
         }
-        registerHeadOfficeDriver();
         TKXRegEdit::useStoreRoot(TKXRegEdit::defaultStoreRoot());
 
         TCheckContext ctx;

@@ -79,14 +79,18 @@ QString Display(const QString& name, const QByteArray& stored)
         hex |= v.name == name && v.hexSplit;
     }
     QString shown;
+    bool decoded = false;
     if (hex) {
         if (!isHexSplit(text)) {
             return QStringLiteral("(hex 분할 형식이 아님)");
         }
         const std::string bytes = platform::hexUnsplit(std::string_view(text.constData(), text.size()));
-        shown = TKXRegEdit::fromAnsiBytes(QByteArray(bytes.data(), qsizetype(bytes.size())));
+        shown = TKXRegEdit::fromAnsiBytes(QByteArray(bytes.data(), qsizetype(bytes.size())), &decoded);
     } else {
-        shown = TKXRegEdit::fromAnsiBytes(text);
+        shown = TKXRegEdit::fromAnsiBytes(text, &decoded);
+    }
+    if (!decoded) {
+        return QStringLiteral("(코드 페이지 949의 글자가 아닌 바이트)");
     }
     return QLatin1Char('"') + shown + QLatin1Char('"') + (terminated ? QString() : QStringLiteral(" (끝 NUL 없음)"));
 }

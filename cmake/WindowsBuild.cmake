@@ -53,6 +53,45 @@ foreach(width IN ITEMS x86_64 i686)
     INSTALL_COMMAND "")
 endforeach()
 
+# The whole console for Windows, from this project's own CMake: a build of
+# this very source tree with the MinGW-w64 toolchain and the Windows Qt of
+# scripts/windows-sdk.sh (build/windows-console: TallyraAuth.exe,
+# tallyra-release.exe, the driver plugin, deploy/ and the NSIS installer).
+# Only where that SDK has been built; the test command builds it first.
+set(windows_console_build "${CMAKE_BINARY_DIR}/windows-console")
+execute_process(COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/windows-sdk.sh" --print-prefix
+                OUTPUT_VARIABLE TALLYRA_WINDOWS_SDK OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE sdk_missing ERROR_QUIET)
+if(sdk_missing)
+  message(STATUS "No Windows SDK built (bash scripts/windows-sdk.sh): the Windows console is left out")
+  set(TALLYRA_WINDOWS_SDK "")
+else()
+  message(STATUS "Windows console: Qt for Windows from ${TALLYRA_WINDOWS_SDK}")
+  ExternalProject_Add(tallyra_windows_console
+    SOURCE_DIR "${PROJECT_SOURCE_DIR}"
+    BINARY_DIR "${windows_console_build}"
+    CMAKE_ARGS
+      "-DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/mingw-w64-x86_64.cmake"
+      "-DTALLYRA_WINDOWS_SDK=${TALLYRA_WINDOWS_SDK}"
+      "-DQt6_DIR=${TALLYRA_WINDOWS_SDK}/lib/cmake/Qt6"
+      -DQT_HOST_PATH=/usr
+      -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+      -DCMAKE_BUILD_TYPE=Release
+      "-DTALLYRA_FILE_VERSION=${TALLYRA_FILE_VERSION}"
+      "-DTALLYRA_RELEASE_PUBLIC_KEY_FILE=${TALLYRA_RELEASE_PUBLIC_KEY_FILE}"
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND "")
+  # The package installed, checked against the stand-in, shown and uninstalled
+  # under Wine (tests/windows/console_under_wine.sh says what it leaves out).
+  add_test(NAME windows/console
+           COMMAND xvfb-run -a -s "-screen 0 1280x1024x24"
+                   bash "${PROJECT_SOURCE_DIR}/tests/windows/console_under_wine.sh"
+                   "${CMAKE_BINARY_DIR}" "${windows_console_build}"
+                   "${windows_console_build}/TallyraAuth-${TALLYRA_FILE_VERSION}-setup.exe"
+                   "${windows_console_build}/screenshots")
+  set_tests_properties(windows/console PROPERTIES LABELS windows TIMEOUT 600)
+endif()
+
 # The Windows tests are defined in the Windows build's own test file; CTest
 # here reads it when it exists, so `ctest` in this folder lists and runs them.
 file(WRITE "${CMAKE_BINARY_DIR}/WindowsTests.cmake" "

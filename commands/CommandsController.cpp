@@ -137,6 +137,13 @@ EOraError TCommandsController::sessionError(const QString& text) const
 
 void TCommandsController::runCommand(const TInstallRecord& record, int code, const QString& caption)
 {
+    if (IsInstallCommand(code)) {
+        // Refused before head office is asked, so nothing is left half done.
+        if (const QString refusal = PosConfiguration::Unwritable(record); !refusal.isEmpty()) {
+            message(caption + QStringLiteral(" 실패:") + refusal);
+            return;
+        }
+    }
     TWaitIndicator wait(QStringLiteral("설치 명령을 처리하는 중입니다..."));
     bool localCommitted = false;
     try {

@@ -2,12 +2,11 @@
 
 #include "platform/HexSplit.h"
 #include "platform/Registry.h"
+#include "support/CodePage.h"
 #include "support/SiteSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 namespace reg = platform::registry;
 
@@ -21,22 +20,22 @@ TKXRegEdit::TKXRegEdit(QObject* parent)
 {
 }
 
-QByteArray TKXRegEdit::ansiBytes(const QString& text)
+QByteArray TKXRegEdit::ansiBytes(const QString& text, bool* ok)
 {
-    QStringEncoder encoder("CP949");
-    if (!encoder.isValid()) {
-        return text.toLatin1();
+    const std::optional<QByteArray> bytes = CodePage::encode(text);
+    if (ok) {
+        *ok = bytes.has_value();
     }
-    return encoder.encode(text);
+    return bytes.value_or(QByteArray());
 }
 
-QString TKXRegEdit::fromAnsiBytes(const QByteArray& bytes)
+QString TKXRegEdit::fromAnsiBytes(const QByteArray& bytes, bool* ok)
 {
-    QStringDecoder decoder("CP949");
-    if (!decoder.isValid()) {
-        return QString::fromLatin1(bytes);
+    const std::optional<QString> text = CodePage::decode(bytes);
+    if (ok) {
+        *ok = text.has_value();
     }
-    return decoder.decode(bytes);
+    return text.value_or(QString());
 }
 
 std::string TKXRegEdit::keyPath() const
@@ -46,14 +45,19 @@ std::string TKXRegEdit::keyPath() const
 
 bool TKXRegEdit::ExecWriteString(const QString& name, const QString& text)
 {
-    const QByteArray bytes = ansiBytes(text);
-    return reg::writeString(keyPath(), name.toUtf8().toStdString(), std::string_view(bytes.constData(), bytes.size()))
+    bool encoded = false;
+    const QByteArray bytes = ansiBytes(text, &encoded);
+    return encoded && reg::writeString(keyPath(), name.toUtf8().toStdString(), std::string_view(bytes.constData(), bytes.size()))
         == reg::Status::Ok;
 }
 
 bool TKXRegEdit::ExecHexWriteString(const QString& name, const QString& text)
 {
-    const QByteArray bytes = ansiBytes(text);
+    bool encoded = false;
+    const QByteArray bytes = ansiBytes(text, &encoded);
+    if (!encoded) {
+        return false;
+    }
     std::string value = platform::hexSplit(std::string_view(bytes.constData(), bytes.size()));
     value.push_back('\0');
     return reg::writeString(keyPath(), name.toUtf8().toStdString(), value) == reg::Status::Ok;

@@ -9,7 +9,8 @@
 // into that key or erases it. Each call opens and closes the key by itself.
 //
 // Texts become bytes in code page 949, the ANSI code page of the stores'
-// Windows, which is what the POS application reads.
+// Windows, which is what the POS application reads; a text that code page
+// cannot hold is refused, never stored with stand-in characters.
 //
 // Every operation tells whether the registry did what was asked: a refusal
 // must reach the installer, since head office already shows the command done.
@@ -38,9 +39,12 @@ public:
     // not there counts as erased.
     bool ExecEraseKey(bool recursive);
 
-    // The text's bytes in code page 949 (characters it cannot hold become '?').
-    static QByteArray ansiBytes(const QString& text);
-    static QString fromAnsiBytes(const QByteArray& bytes);
+    // The text's bytes in the POS application's code page (support/CodePage.h).
+    // A text it cannot hold has no bytes: empty, *ok false; the writes above
+    // refuse it and store nothing.
+    static QByteArray ansiBytes(const QString& text, bool* ok = nullptr);
+    // The text of such bytes; empty, *ok false, when they are no text there.
+    static QString fromAnsiBytes(const QByteArray& bytes, bool* ok = nullptr);
 
     // Where the file-backed registry of non-Windows systems lives:
     // $TALLYRA_REGISTRY_ROOT, else the site setting RegistryRoot, else the

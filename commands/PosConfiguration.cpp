@@ -2,6 +2,7 @@
 
 #include "commands/KXRegEdit.h"
 #include "platform/HexSplit.h"
+#include "support/CodePage.h"
 
 namespace PosConfiguration {
 
@@ -25,8 +26,23 @@ QByteArray StoredBytes(const Value& value)
     return QByteArray(split.data(), qsizetype(split.size())) + '\0';
 }
 
+QString Unwritable(const TInstallRecord& r)
+{
+    for (const Value& v : Values(r)) {
+        if (!CodePage::encode(v.text)) {
+            // The account and its password are not shown, as nowhere else.
+            const bool secret = v.name == QLatin1String("SVRPD") || v.name == QLatin1String("SVRUR");
+            return CodePage::refusal(v.name, v.text, secret);
+        }
+    }
+    return {};
+}
+
 bool Write(TKXRegEdit& reg, const TInstallRecord& r)
 {
+    if (!Unwritable(r).isEmpty()) {
+        return false;
+    }
     const QChar nul(u'\0');
     bool ok = true;
     for (const Value& v : Values(r)) {

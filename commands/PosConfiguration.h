@@ -27,8 +27,13 @@ QList<Value> Values(const TInstallRecord& record);
 // The exact bytes a value is stored with.
 QByteArray StoredBytes(const Value& value);
 
+// Empty when the code page of the POS application holds every value's text;
+// otherwise the installer's message naming the first value it cannot hold.
+QString Unwritable(const TInstallRecord& record);
+
 // Writes the seven values. Every value is attempted; false when any of them
-// could not be written.
+// could not be written, and nothing is written when one of them cannot be
+// held by the code page (Unwritable).
 bool Write(TKXRegEdit& reg, const TInstallRecord& record);
 
 // The key with all its subkeys; true also when it was not there.

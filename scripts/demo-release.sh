@@ -50,6 +50,10 @@ console)
   rm -rf "$folder/TallyraAuth.update" "$folder/Docs"
   cp "$build/TallyraAuth" "$folder/TallyraAuth.tmp"
   mv "$folder/TallyraAuth.tmp" "$folder/TallyraAuth"
+  # the head-office driver plugin the console loads by name
+  mkdir -p "$folder/sqldrivers"
+  cp "$build/sqldrivers/libqsqltallyraho.so" "$folder/sqldrivers/libqsqltallyraho.so.tmp"
+  mv "$folder/sqldrivers/libqsqltallyraho.so.tmp" "$folder/sqldrivers/libqsqltallyraho.so"
   ;;
 publish)
   state="$(cd "$2" && pwd)"

@@ -1,12 +1,13 @@
 #include "update/CabArchive.h"
 
+#include "support/CodePage.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
-#include <QStringDecoder>
 
 #include <mspack.h>
 
@@ -23,16 +24,6 @@ struct DecompressorDeleter
 {
     void operator()(mscab_decompressor* d) const { mspack_destroy_cab_decompressor(d); }
 };
-
-// Whether `text` is exactly what `bytes` say in the code page: a converter may
-// drop an unfinished two-byte character at the end or put a replacement
-// character for a pair the code page does not have.
-bool sameBytesInCodePage(const QString& text, const QByteArray& bytes)
-{
-    QStringEncoder encoder("CP949");
-    const QByteArray back = encoder.encode(text);
-    return encoder.isValid() && !encoder.hasError() && back == bytes;
-}
 
 // Whether `bytes` are whole characters of code page 949: each byte from 0x81
 // to 0xFE begins a pair whose second byte is a letter or 0x81..0xFE (never
@@ -54,9 +45,9 @@ bool wholeCharactersInCodePage(const QByteArray& bytes)
 
 // Names are UTF-8 when the archive says so, otherwise in the code page of the
 // Korean Windows that made them. There the byte 0x5C is the path separator
-// (shown as a won sign, as Qt's converter also reads it), and it never occurs
-// inside a two-byte character, so the name is split at it before decoding.
-// Null when a part is not a name in that code page.
+// (shown as a won sign there), and it never occurs inside a two-byte
+// character, so the name is split at it before decoding. A name that is no
+// text in that code page is refused, not guessed at.
 QString entryName(const mscabd_file& file)
 {
     const QByteArray raw(file.filename);
@@ -71,11 +62,10 @@ QString entryName(const mscabd_file& file)
         return QString();
     QStringList parts;
     for (const QByteArray& part : raw.split('\\')) {
-        QStringDecoder cp949("CP949");
-        const QString decoded = cp949.isValid() ? cp949.decode(part) : QString();
-        if (!cp949.isValid() || cp949.hasError() || !sameBytesInCodePage(decoded, part))
-            return QString(); // not a name in the code page: the package is refused
-        parts << decoded;
+        const std::optional<QString> decoded = CodePage::decode(part);
+        if (!decoded)
+            return QString(); // no name in that code page: refused by the caller
+        parts << *decoded;
     }
     return parts.join(QLatin1Char('\\'));
 }

@@ -18,7 +18,20 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# The whole console (TALLYRA_WINDOWS_SDK: the folder scripts/windows-sdk.sh
+# built, with Qt, libsodium and libmspack for Windows) links against Qt's DLLs
+# and shares their C++ runtime DLLs, which its package carries; the programs
+# of the Qt-free layer link the runtime in.
+if(TALLYRA_WINDOWS_SDK)
+  list(APPEND CMAKE_FIND_ROOT_PATH "${TALLYRA_WINDOWS_SDK}")
+  set(ENV{PKG_CONFIG_LIBDIR} "${TALLYRA_WINDOWS_SDK}/lib/pkgconfig")
+  set(ENV{PKG_CONFIG_PATH} "")
+  # The SDK's libsodium is a static library: no DLL import declarations.
+  set(CMAKE_C_FLAGS_INIT "-DSODIUM_STATIC")
+  set(CMAKE_CXX_FLAGS_INIT "-DSODIUM_STATIC")
+else()
+  set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+endif()
 
 # Test programs run under Wine through this wrapper (see the script).
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../../scripts/wine-run.sh")

@@ -2,6 +2,7 @@
 // the hex-split form on code-page-949 bytes, the exact bytes of each value,
 // keys made with their parents, recursive erase, and refusals reported.
 #include "commands/KXRegEdit.h"
+#include "commands/PosConfiguration.h"
 #include "platform/HexSplit.h"
 #include "platform/Registry.h"
 
@@ -101,6 +102,33 @@ private slots:
         // A key path that would leave the store is no key at all.
         reg.setREGKEY(QStringLiteral("CompanyName\\..\\..\\..\\etc"));
         QVERIFY(!reg.ExecWriteString(QStringLiteral("BC"), QStringLiteral("1")));
+    }
+
+    // A character code page 949 cannot hold is refused before anything is
+    // written: no stand-in '?' in the store, no value half of the seven.
+    void textOutsideTheCodePageIsRefused()
+    {
+        TKXRegEdit reg;
+        const QString cafe = QStringLiteral("Caf\u00e9 똠");
+        QVERIFY(!reg.ExecWriteString(QStringLiteral("BC"), cafe));
+        QVERIFY(!reg.ExecHexWriteString(QStringLiteral("BN"), cafe));
+        QVERIFY(!reg::keyExists(reg.REGKEY().toStdString()));
+
+        TInstallRecord record;
+        record.brandIdx = QStringLiteral("101");
+        record.brandNm = cafe;
+        record.serverPwd = QStringLiteral("pw\u00e9");
+        const QString refusal = PosConfiguration::Unwritable(record);
+        QVERIFY(refusal.contains(QStringLiteral("BN")));
+        QVERIFY(refusal.contains(QStringLiteral("'\u00e9'")));
+        QVERIFY(!PosConfiguration::Write(reg, record));
+        QVERIFY(!reg::keyExists(reg.REGKEY().toStdString()));
+        // A password's characters are not shown.
+        record.brandNm = QStringLiteral("똠얌국수집");
+        QVERIFY(!PosConfiguration::Unwritable(record).contains(QStringLiteral("pw")));
+        QVERIFY(PosConfiguration::Unwritable(record).contains(QStringLiteral("SVRPD")));
+        QVERIFY(!PosConfiguration::Write(reg, record));
+        QVERIFY(!reg::keyExists(reg.REGKEY().toStdString()));
     }
 
     void hexReadIsLenient_data()

@@ -31,4 +31,10 @@ void allowWriting(const std::string& keyPath);
 // Whether a key forbidden so also refuses to be erased; the reason when not.
 bool eraseForbidden(const std::string& keyPath, std::string& why);
 
+// The console's conversion to and from the POS application's code page on
+// this side: the system's ANSI code page on Windows, Qt's table of code page
+// 949 elsewhere. Nothing where a character or byte has no exact counterpart.
+std::optional<std::string> toCodePage(const std::u16string& text);
+std::optional<std::u16string> fromCodePage(const std::string& bytes);
+
 } // namespace conformance

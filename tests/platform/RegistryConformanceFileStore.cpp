@@ -3,6 +3,7 @@
 #include "RegistryConformance.h"
 
 #include "platform/Registry.h"
+#include "support/CodePage.h"
 
 #include <doctest/doctest.h>
 
@@ -118,6 +119,22 @@ void allowWriting(const std::string& keyPath)
     const std::string dir = folderOf(keyPath);
     setImmutable(dir, false);
     ::chmod(dir.c_str(), 0755);
+}
+
+std::optional<std::string> toCodePage(const std::u16string& text)
+{
+    const auto bytes = CodePage::encode(QString::fromStdU16String(text));
+    if (!bytes)
+        return std::nullopt;
+    return bytes->toStdString();
+}
+
+std::optional<std::u16string> fromCodePage(const std::string& bytes)
+{
+    const auto text = CodePage::decode(QByteArray::fromStdString(bytes));
+    if (!text)
+        return std::nullopt;
+    return text->toStdU16String();
 }
 
 } // namespace conformance

@@ -268,3 +268,58 @@ TEST_CASE("a key whose security forbids writing is reported as denied and keeps 
     conformance::allowWriting(locked);
     CHECK(reg::eraseKey(locked, true) == Status::Ok);
 }
+
+// Korean names through the code page and the registry: both sides must give
+// the POS application the same bytes, those of Windows code page 949, and
+// read them back into the same text.
+TEST_CASE("Korean names become the bytes of code page 949 and come back through the registry unchanged")
+{
+    Fresh fresh;
+    const std::string key = kProgram + "\\Default";
+    struct Name {
+        std::u16string text;
+        std::string bytes;
+    };
+    const std::vector<Name> names = {
+        // a five-letter brand name, two of its syllables only in Windows' extension (똠)
+        {u"똠얌국수집", "\x8C\x63\xBE\xE4\xB1\xB9\xBC\xF6\xC1\xFD"},
+        {u"가나다라마", "\xB0\xA1\xB3\xAA\xB4\xD9\xB6\xF3\xB8\xB6"},
+        // 0x5C is the backslash (a won sign in Korean fonts), not a trail byte
+        {u"C:\\매장\\POS", "C:\\\xB8\xC5\xC0\xE5\\POS"},
+        {u"햏 1.2", "\xC1\x64 1.2"},
+    };
+    for (const Name& n : names) {
+        CAPTURE(n.bytes);
+        const std::optional<std::string> bytes = conformance::toCodePage(n.text);
+        REQUIRE(bytes.has_value());
+        CHECK(*bytes == n.bytes);
+
+        // the brand name's two forms, as the command flow stores them
+        REQUIRE(reg::writeString(key, "BN", platform::hexSplit(*bytes) + '\0') == Status::Ok);
+        REQUIRE(reg::writeString(key, "NAME", *bytes + '\0') == Status::Ok);
+        CHECK(conformance::storedValue(key, "NAME") == n.bytes + '\0');
+        const std::string plain = read(key, "NAME");
+        CHECK(plain == n.bytes + '\0');
+        CHECK(conformance::fromCodePage(plain.substr(0, plain.size() - 1)) == n.text);
+        std::string split = read(key, "BN");
+        split.pop_back();
+        CHECK(platform::hexUnsplit(split) == n.bytes);
+        CHECK(conformance::fromCodePage(platform::hexUnsplit(split)) == n.text);
+    }
+}
+
+TEST_CASE("characters and bytes without an exact counterpart in code page 949 are refused, not replaced")
+{
+    // not in the code page: a Latin letter with accent, the won sign (Windows
+    // would put the backslash in by best fit), an emoji, a lone surrogate
+    for (const std::u16string& text : {std::u16string(u"Caf\u00e9"), std::u16string(u"\u20a9"),
+                                       std::u16string(u"\U0001F600"), std::u16string(1, char16_t(0xD800))}) {
+        CHECK_FALSE(conformance::toCodePage(text).has_value());
+    }
+    // a lead byte without its trail byte, alone or after a whole character
+    for (const std::string& bytes : {std::string("\xB0"), std::string("\xB0\xA1\xB3")}) {
+        CAPTURE(bytes.size());
+        CHECK_FALSE(conformance::fromCodePage(bytes).has_value());
+    }
+    CHECK(conformance::toCodePage(u"") == std::string());
+}

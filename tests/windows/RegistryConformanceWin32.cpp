@@ -6,6 +6,8 @@
 
 #include "WinTestSupport.h"
 
+#include "platform/AnsiCodePage.h"
+
 #include <doctest/doctest.h>
 
 #include <sddl.h>
@@ -100,6 +102,19 @@ bool eraseForbidden(const std::string& keyPath, std::string& why)
 void allowWriting(const std::string& keyPath)
 {
     CHECK(setAccess(keyPath, L"D:P(A;;KA;;;WD)"));
+}
+
+// The system's conversion, in the code page of the stores' Windows.
+std::optional<std::string> toCodePage(const std::u16string& text)
+{
+    REQUIRE_MESSAGE(platform::ansi::codePage() == 949, "run with a Korean locale (LC_ALL=ko_KR.UTF-8)");
+    return platform::ansi::fromUtf16(text);
+}
+
+std::optional<std::u16string> fromCodePage(const std::string& bytes)
+{
+    REQUIRE(platform::ansi::codePage() == 949);
+    return platform::ansi::toUtf16(bytes);
 }
 
 } // namespace conformance
