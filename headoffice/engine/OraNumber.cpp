@@ -328,16 +328,6 @@ bool Number::toExactDouble(double* out) const
     return true;
 }
 
-double Number::toDouble() const
-{
-    if (sign() == 0)
-        return 0;
-    std::string digits;
-    long exponent = 0;
-    decimalDigits(m_q, &digits, &exponent);
-    return std::strtod(scientific(digits, exponent, sign() < 0).c_str(), nullptr);
-}
-
 QString Number::text() const
 {
     if (sign() == 0)

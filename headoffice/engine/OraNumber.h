@@ -56,8 +56,6 @@ public:
     // The double that reads back as exactly this value, when there is one
     // (0.5, 0.3, 1.01; not 1/3 to 40 digits, nor 20 significant digits).
     bool toExactDouble(double* out) const;
-    // The nearest double (for day fractions, positions and lengths).
-    double toDouble() const;
 
     // As Oracle writes a number without a format: 5, 1.5, .25, -.5,
     // 12345678901234567890.
