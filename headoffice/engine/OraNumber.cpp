@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace headoffice::ora {
 
@@ -327,16 +328,6 @@ bool Number::toExactDouble(double* out) const
     return true;
 }
 
-double Number::toDouble() const
-{
-    if (sign() == 0)
-        return 0;
-    std::string digits;
-    long exponent = 0;
-    decimalDigits(m_q, &digits, &exponent);
-    return std::strtod(scientific(digits, exponent, sign() < 0).c_str(), nullptr);
-}
-
 QString Number::text() const
 {
     if (sign() == 0)
@@ -358,6 +349,49 @@ QString Number::text() const
         out += digits;
     }
     return QString::fromLatin1(out.data(), qsizetype(out.size()));
+}
+
+namespace {
+
+constexpr char LongFormTag[4] = {'\0', 'N', 'U', 'M'};
+constexpr qsizetype LongFormHead = sizeof LongFormTag + 2;  // the tag, the sign, the exponent
+
+} // namespace
+
+// The key: the sign (1 negative, 2 positive), the exponent (-130..125 as
+// 0..255), each digit as 1..10 and a 0 after the last; a negative number's
+// exponent and digits turned over (255 - b), so that the larger magnitude
+// sorts first, and ended by 255.
+QByteArray longForm(const Number& n)
+{
+    std::string digits;
+    long exponent = 0;
+    decimalDigits(n.m_q, &digits, &exponent);
+    const long leading = exponent + long(digits.size()) - 1;
+    const bool negative = n.sign() < 0;
+    auto byte = [negative](int b) { return char(negative ? 255 - b : b); };
+    QByteArray out(LongFormTag, sizeof LongFormTag);
+    out.reserve(LongFormHead + 2 * qsizetype(digits.size()) + 8);
+    out += char(negative ? 1 : 2);
+    out += byte(int(qBound(MinExponent, leading, MaxExponent) - MinExponent));
+    for (const char d : digits)
+        out += byte(d - '0' + 1);
+    out += byte(0);
+    out += n.text().toLatin1();
+    return out;
+}
+
+bool readLongForm(const char* bytes, qsizetype size, const char** text, qsizetype* textSize)
+{
+    if (size <= LongFormHead || std::memcmp(bytes, LongFormTag, sizeof LongFormTag) != 0)
+        return false;
+    const char end = bytes[sizeof LongFormTag] == 1 ? char(255) : char(0);
+    const char* at = static_cast<const char*>(std::memchr(bytes + LongFormHead, end, size_t(size - LongFormHead)));
+    if (!at)
+        return false;
+    *text = at + 1;
+    *textSize = size - (at + 1 - bytes);
+    return true;
 }
 
 QByteArray Number::scaledDigits(int places) const

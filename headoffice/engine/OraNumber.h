@@ -56,8 +56,6 @@ public:
     // The double that reads back as exactly this value, when there is one
     // (0.5, 0.3, 1.01; not 1/3 to 40 digits, nor 20 significant digits).
     bool toExactDouble(double* out) const;
-    // The nearest double (for day fractions, positions and lengths).
-    double toDouble() const;
 
     // As Oracle writes a number without a format: 5, 1.5, .25, -.5,
     // 12345678901234567890.
@@ -67,6 +65,8 @@ public:
     QByteArray scaledDigits(int places) const;
 
 private:
+    friend QByteArray longForm(const Number& n);
+
     // Back to what a NUMBER holds: precision and range as above.
     static Number held(mpq_class q);
 
@@ -76,15 +76,13 @@ private:
 // SQLite holds a NUMBER as an INTEGER when it is a whole number that fits in
 // 64 bits, as a REAL when it is a fraction that a double holds exactly (its
 // shortest form), and otherwise (40 digits of 1/3, twenty significant digits)
-// as a BLOB of these four bytes and the number's text. Which form a value
-// takes follows from the value alone, so equal numbers always have the same
-// form and SQLite's own comparisons of equality (=, IN, DISTINCT, GROUP BY,
-// unique keys) stay exact.
-inline constexpr char LongNumberTag[4] = {'\0', 'N', 'U', 'M'};
-inline bool isLongNumber(const char* bytes, qsizetype size)
-{
-    return size > 4 && bytes[0] == LongNumberTag[0] && bytes[1] == LongNumberTag[1] && bytes[2] == LongNumberTag[2]
-        && bytes[3] == LongNumberTag[3];
-}
+// as a BLOB: a tag, a key whose bytes sort as the numbers do, and the
+// number's text. Which form a value takes follows from the value alone, so
+// equal numbers always have the same form and SQLite's own equality (=, IN,
+// DISTINCT, GROUP BY, unique keys) stays exact; BLOBs sort among themselves
+// by value, though after every INTEGER and REAL.
+QByteArray longForm(const Number& n);
+// The text of a BLOB in that form; false for any other BLOB.
+bool readLongForm(const char* bytes, qsizetype size, const char** text, qsizetype* textSize);
 
 } // namespace headoffice::ora

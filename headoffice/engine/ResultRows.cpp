@@ -32,13 +32,10 @@ qint64 readValue(sqlite3_stmt* st, int i, bool dateColumn, ValueRef* v)
         v->kind = ValueRef::Kind::Blob;
         v->bytes = static_cast<const char*>(sqlite3_value_blob(value));
         v->size = sqlite3_value_bytes(value);
-        if (ora::isLongNumber(v->bytes, v->size)) {
-            // A number no integer or double holds goes out as its digits, as
-            // Oracle's clients get a NUMBER they cannot hold exactly.
+        // A number no integer or double holds goes out as its digits, as
+        // Oracle's clients get a NUMBER they cannot hold exactly.
+        if (ora::readLongForm(v->bytes, v->size, &v->bytes, &v->size))
             v->kind = ValueRef::Kind::Text;
-            v->bytes += sizeof ora::LongNumberTag;
-            v->size -= qsizetype(sizeof ora::LongNumberTag);
-        }
         return Slot + v->size;
     default:
         v->bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));

@@ -26,8 +26,10 @@ QString text(sqlite3_value* v)
     case SQLITE_BLOB: {
         const char* bytes = static_cast<const char*>(sqlite3_value_blob(v));
         const int size = sqlite3_value_bytes(v);
-        if (ora::isLongNumber(bytes, size))
-            return QString::fromLatin1(bytes + sizeof ora::LongNumberTag, size - qsizetype(sizeof ora::LongNumberTag));
+        const char* number = nullptr;
+        qsizetype length = 0;
+        if (ora::readLongForm(bytes, size, &number, &length))
+            return QString::fromLatin1(number, length);
         return QString::fromUtf8(bytes, size);
     }
     default:
@@ -139,9 +141,10 @@ ora::Number decimal(sqlite3_value* v)
     default: {
         const char* bytes = static_cast<const char*>(sqlite3_value_blob(v));
         const int size = sqlite3_value_bytes(v);
+        const char* number = nullptr;
+        qsizetype length = 0;
         ora::Number n;
-        if (ora::isLongNumber(bytes, size)
-            && ora::Number::parse(bytes + sizeof ora::LongNumberTag, size - qsizetype(sizeof ora::LongNumberTag), &n))
+        if (ora::readLongForm(bytes, size, &number, &length) && ora::Number::parse(number, length, &n))
             return n;
         throw OraError{1722, QStringLiteral("invalid number")};
     }
@@ -160,8 +163,7 @@ void resultNumber(sqlite3_context* ctx, const ora::Number& n)
         sqlite3_result_double(ctx, d);
         return;
     }
-    QByteArray bytes(ora::LongNumberTag, sizeof ora::LongNumberTag);
-    bytes += n.text().toLatin1();
+    const QByteArray bytes = ora::longForm(n);
     sqlite3_result_blob(ctx, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
 }
 

@@ -5,8 +5,6 @@
 
 #include "headoffice/engine/OracleFormat.h"
 
-#include <cmath>
-
 namespace headoffice::sql {
 
 QString quoteIdent(const QString& name)

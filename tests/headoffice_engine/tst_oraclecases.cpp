@@ -356,6 +356,16 @@ private slots:
         QCOMPARE(q("SELECT COUNT(*) FROM AMOUNTS WHERE A = 12345678901234567890.5"), QStringList{"2"});
         QCOMPARE(q("SELECT COUNT(*) FROM AMOUNTS WHERE A = 0.3 - 0.2"), QStringList{"10"});
         QCOMPARE(q("SELECT A || '' FROM AMOUNTS WHERE K = 'b' AND ROWNUM = 1"), QStringList{"12345678901234567890.5"});
+        // Numbers beyond a double's digits sort among themselves by value.
+        s.execute(QStringLiteral("INSERT INTO AMOUNTS (K, A) SELECT 'L', X FROM (SELECT 12345678901234567890 AS X FROM DUAL "
+                                 "UNION ALL SELECT -123456789012345678901 FROM DUAL UNION ALL SELECT 2/3 FROM DUAL "
+                                 "UNION ALL SELECT 123456789012345678901 FROM DUAL UNION ALL SELECT -12345678901234567890 FROM DUAL "
+                                 "UNION ALL SELECT -1/3 FROM DUAL UNION ALL SELECT 1/3 FROM DUAL)"));
+        QCOMPARE(q("SELECT TO_CHAR(A) FROM AMOUNTS WHERE K = 'L' ORDER BY A"),
+                 (QStringList{"-123456789012345678901", "-12345678901234567890", "-.3333333333333333333333333333333333333333",
+                              ".3333333333333333333333333333333333333333", ".6666666666666666666666666666666666666667",
+                              "12345678901234567890", "123456789012345678901"}));
+        QCOMPARE(q("SELECT MIN(A), MAX(A) FROM AMOUNTS WHERE K = 'L'"), QStringList{"-123456789012345678901|123456789012345678901"});
         const ExecResult whole = s.execute(QStringLiteral("SELECT SUM(A), 0.5 * 2 FROM AMOUNTS WHERE K = 'd'"));
         QCOMPARE(whole.rows.first().at(0).typeId(), QMetaType::LongLong);
         QCOMPARE(whole.rows.first().at(1).typeId(), QMetaType::LongLong);
