@@ -18,7 +18,7 @@
 namespace headoffice {
 
 // An error in Oracle's form. text() gives "ORA-01017: invalid username/password; logon denied".
-// Code 1 is reserved for "connection lost", which the console treats as fatal.
+// The codes are Oracle's own: 1 is a unique-key violation, as on Oracle.
 struct OraError
 {
     int code = 0;

@@ -262,8 +262,8 @@ void addLengthChecks(sqlite3* db, const QString& schema, const QString& table)
         const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))).trimmed();
         const auto m = sized.match(type);
         if (m.hasMatch())
-            checks << QStringLiteral("SELECT RAISE(ABORT, 'ORA-12899: value too large for column \"%1\".\"%2\" (maximum: %3)') "
-                                     "WHERE length(NEW.\"%2\") > %3;")
+            checks << QStringLiteral("SELECT ORA_VALUE_TOO_LARGE('%1', '%2', length(CAST(NEW.\"%2\" AS BLOB)), %3) "
+                                     "WHERE length(CAST(NEW.\"%2\" AS BLOB)) > %3;")
                           .arg(table, col, m.captured(1));
     }
     sqlite3_finalize(st);
@@ -503,6 +503,35 @@ qint64 EngineCore::nextSequence(const QString& kind, const QString& name)
                                            "RETURNING SEQ_VALUE"),
                             {kind, name});
     return rows.isEmpty() ? 0 : rows.first().first().toLongLong();
+}
+
+namespace {
+OraError noSequence()
+{
+    return OraError{2289, QStringLiteral("sequence does not exist")};
+}
+} // namespace
+
+qint64 EngineCore::sequenceNextValue(const QString& name)
+{
+    const auto rows = query(QStringLiteral("UPDATE main.SQL_SEQUENCE SET SEQ_VALUE=SEQ_VALUE+1 "
+                                           "WHERE SEQ_KIND='S' AND SEQ_NAME=? RETURNING SEQ_VALUE"),
+                            {name});
+    if (rows.isEmpty())
+        throw noSequence();
+    const qint64 value = rows.first().first().toLongLong();
+    sequenceValues.insert(name, value);
+    return value;
+}
+
+qint64 EngineCore::sequenceCurrentValue(const QString& name)
+{
+    if (query(QStringLiteral("SELECT 1 FROM main.SQL_SEQUENCE WHERE SEQ_KIND='S' AND SEQ_NAME=?"), {name}).isEmpty())
+        throw noSequence();
+    const auto it = sequenceValues.constFind(name);
+    if (it == sequenceValues.constEnd())
+        throw OraError{8002, QStringLiteral("sequence %1.CURRVAL is not yet defined in this session").arg(name)};
+    return *it;
 }
 
 QList<sql::ColumnInfo> EngineCore::columnsOf(const QString& schema, const QString& table)

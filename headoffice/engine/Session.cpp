@@ -16,7 +16,96 @@ struct Session::Impl : EngineCore
     ExecResult execute(const QString& text, const QList<Bind>& binds, RowSink* rows);
     ExecResult translateAndRun(const QString& text, const QList<Bind>& binds, RowSink* rows, const QString& cacheKey);
     ExecResult runCached(CachedQuery& query, const QList<Bind>& binds, RowSink* rows);
+    ExecResult sequenceDdl(const QList<sql::Token>& tokens);
 };
+
+namespace {
+
+bool isSequenceDdl(const QList<sql::Token>& tokens)
+{
+    return tokens.size() > 1 && (tokens[0].isWord("CREATE") || tokens[0].isWord("DROP")) && tokens[1].isWord("SEQUENCE");
+}
+
+} // namespace
+
+// CREATE SEQUENCE name [START WITH n] [INCREMENT BY 1] [NOCACHE|CACHE n]
+// [NOCYCLE] [ORDER|NOORDER] [NOMINVALUE] [NOMAXVALUE], DROP SEQUENCE name: a
+// row of SQL_SEQUENCE, committed at once like other DDL.
+ExecResult Session::Impl::sequenceDdl(const QList<sql::Token>& tokens)
+{
+    auto unimplemented = [](const QString& what) {
+        return OraError{3001, QStringLiteral("unimplemented feature: %1").arg(what)};
+    };
+    for (const sql::Token& t : tokens) {
+        if (t.kind == sql::TokKind::Bind)
+            throw OraError{1027, QStringLiteral("bind variables not allowed for data definition operations")};
+        if (t.isOp("@"))
+            throw OraError{2021, QStringLiteral("DDL operations are not allowed on a remote database")};
+        if (t.isOp(";"))
+            throw OraError{911, QStringLiteral("invalid character")};
+    }
+    if (tokens.size() < 3 || (tokens[2].kind != sql::TokKind::Word && tokens[2].kind != sql::TokKind::QuotedIdent))
+        throw OraError{2277, QStringLiteral("invalid sequence name")};
+    if (tokens.size() > 3 && tokens[3].isOp("."))
+        throw unimplemented(QStringLiteral("schema names before sequences"));
+    const QString name = tokens[2].kind == sql::TokKind::QuotedIdent ? tokens[2].text.mid(1, tokens[2].text.size() - 2)
+                                                                    : tokens[2].upper;
+    const bool create = tokens[0].isWord("CREATE");
+    qint64 start = 1;
+    auto wholeNumber = [&](int i, bool* ok) {
+        const bool negative = i < tokens.size() && tokens[i].isOp("-");
+        const int at = negative ? i + 1 : i;
+        *ok = at < tokens.size() && tokens[at].kind == sql::TokKind::Number;
+        const qint64 v = *ok ? tokens[at].text.toLongLong(ok) : 0;
+        return negative ? -v : v;
+    };
+    for (int i = 3; i < tokens.size();) {
+        const sql::Token& t = tokens[i];
+        bool ok = false;
+        if (!create)
+            throw OraError{933, QStringLiteral("SQL command not properly ended")};
+        if (t.isWord("START") && i + 1 < tokens.size() && tokens[i + 1].isWord("WITH")) {
+            start = wholeNumber(i + 2, &ok);
+            if (!ok)
+                throw OraError{1722, QStringLiteral("invalid number")};
+            i += start < 0 ? 4 : 3;
+        } else if (t.isWord("INCREMENT") && i + 1 < tokens.size() && tokens[i + 1].isWord("BY")) {
+            if (wholeNumber(i + 2, &ok) != 1 || !ok)
+                throw unimplemented(QStringLiteral("sequences with an increment other than 1"));
+            i += 3;
+        } else if (t.isWord("CACHE")) {
+            wholeNumber(i + 1, &ok);
+            if (!ok)
+                throw OraError{1722, QStringLiteral("invalid number")};
+            i += 2;
+        } else if (t.isWord("NOCACHE") || t.isWord("NOCYCLE") || t.isWord("ORDER") || t.isWord("NOORDER")
+                   || t.isWord("NOMINVALUE") || t.isWord("NOMAXVALUE")) {
+            ++i;
+        } else {
+            throw unimplemented(QStringLiteral("the sequence option %1").arg(t.upper));
+        }
+    }
+    if (txOpen)
+        commitTransaction();
+    ExecResult result = runStatement(Mode::WriteNow, [&] {
+        if (create) {
+            try {
+                exec(QStringLiteral("INSERT INTO main.SQL_SEQUENCE (SEQ_KIND,SEQ_NAME,SEQ_VALUE) VALUES ('S',?,?)"),
+                     {name, start - 1});
+            } catch (const OraError& e) {
+                if (e.code == kUniqueViolationCode)
+                    throw OraError{955, QStringLiteral("name is already used by an existing object")};
+                throw;
+            }
+        } else if (exec(QStringLiteral("DELETE FROM main.SQL_SEQUENCE WHERE SEQ_KIND='S' AND SEQ_NAME=?"), {name}) == 0) {
+            throw OraError{2289, QStringLiteral("sequence does not exist")};
+        }
+        return ExecResult{};
+    });
+    sequenceValues.remove(name);
+    result.rowsAffected = 0;
+    return result;
+}
 
 ExecResult Session::Impl::execute(const QString& text, const QList<Bind>& binds, RowSink* rows)
 {
@@ -73,6 +162,11 @@ ExecResult Session::Impl::translateAndRun(const QString& text, const QList<Bind>
         ExecResult r;
         r.rowsAffected = 0;
         return r;
+    }
+    if (isSequenceDdl(tokens)) {
+        if (!binds.isEmpty())
+            throw OraError{1036, QStringLiteral("illegal variable name/number")};
+        return sequenceDdl(tokens);
     }
     sql::RewriteContext ctx;
     ctx.hasLink = [this](const QString& l) { return linkSchemas.contains(l); };

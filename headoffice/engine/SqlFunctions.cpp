@@ -368,13 +368,23 @@ void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** a)
     resultText(ctx, s);
 }
 
-// Raised by the engine's own statements (the hierarchy's loop check). Code 1
-// would read as a lost connection to the console, so it is never passed on.
+// Raised by the engine's own statements (the hierarchy's loop check); only
+// its own numbers pass, never the unique key's (1) or anything out of range.
 void fnRaise(sqlite3_context* ctx, int, sqlite3_value** a)
 {
     const qint64 code = sqlite3_value_int64(a[0]);
     resultError(ctx, code > 1 && code <= 99999 ? OraError{int(code), text(a[1])}
                                                : OraError{600, QStringLiteral("internal error code, arguments: [raise]")});
+}
+
+// Raised by a table's length checks (addLengthChecks): table, column, the
+// value's length in bytes, the column's.
+void fnValueTooLarge(sqlite3_context* ctx, int, sqlite3_value** a)
+{
+    resultError(ctx, OraError{12899, QStringLiteral("value too large for column \"TALLYRA\".\"%1\".\"%2\" (actual: %3, maximum: %4)")
+                                         .arg(text(a[0]), text(a[1]))
+                                         .arg(sqlite3_value_int64(a[2]))
+                                         .arg(sqlite3_value_int64(a[3]))});
 }
 
 void fnGetSeq(sqlite3_context* ctx, int, sqlite3_value** a)
@@ -392,18 +402,12 @@ void fnGetSeq(sqlite3_context* ctx, int, sqlite3_value** a)
 
 void fnNextval(sqlite3_context* ctx, int, sqlite3_value** a)
 {
-    guarded(ctx, [&] { sqlite3_result_int64(ctx, core(ctx).nextSequence(QStringLiteral("S"), text(a[0]))); });
+    guarded(ctx, [&] { sqlite3_result_int64(ctx, core(ctx).sequenceNextValue(text(a[0]))); });
 }
 
 void fnCurrval(sqlite3_context* ctx, int, sqlite3_value** a)
 {
-    guarded(ctx, [&] {
-        const auto rows = core(ctx).query(
-            QStringLiteral("SELECT SEQ_VALUE FROM main.SQL_SEQUENCE WHERE SEQ_KIND='S' AND SEQ_NAME=?"), {text(a[0])});
-        if (rows.isEmpty())
-            throw OraError{8002, QStringLiteral("sequence %1.CURRVAL is not yet defined in this session").arg(text(a[0]))};
-        sqlite3_result_int64(ctx, rows.first().first().toLongLong());
-    });
+    guarded(ctx, [&] { sqlite3_result_int64(ctx, core(ctx).sequenceCurrentValue(text(a[0]))); });
 }
 
 void fnChr(sqlite3_context* ctx, int, sqlite3_value** a)
@@ -453,6 +457,12 @@ void registerFunctions(EngineCore& c)
         sqlite3_create_function_v2(c.db, f.name, f.args, SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0),
                                    &c, f.fn, nullptr, nullptr, nullptr);
     registerArithmetic(c);
+    registerLengthCheck(c.db);
+}
+
+void registerLengthCheck(sqlite3* db)
+{
+    sqlite3_create_function_v2(db, "ORA_VALUE_TOO_LARGE", 4, SQLITE_UTF8, nullptr, fnValueTooLarge, nullptr, nullptr, nullptr);
 }
 
 } // namespace headoffice

@@ -269,6 +269,30 @@ private slots:
         QCOMPARE(value(*b, next), QStringLiteral("004"));
     }
 
+    // A sequence moves for all, but CURRVAL is each session's own: ORA-08002
+    // before the session's first NEXTVAL, then the value it took.
+    void currentValueIsTheSessions()
+    {
+        auto a = session();
+        auto b = session();
+        a->execute(QStringLiteral("CREATE SEQUENCE CONC_S START WITH 10 NOCACHE"));
+        const QString next = QStringLiteral("SELECT CONC_S.NEXTVAL FROM DUAL");
+        const QString current = QStringLiteral("SELECT CONC_S.CURRVAL FROM DUAL");
+        QCOMPARE(oraCode(*a, current), 8002);
+        QCOMPARE(value(*a, next), QStringLiteral("10"));
+        QCOMPARE(oraCode(*b, current), 8002);
+        b->begin();
+        QCOMPARE(value(*b, next), QStringLiteral("11"));
+        b->rollback();
+        QCOMPARE(value(*a, current), QStringLiteral("10"));
+        QCOMPARE(value(*b, current), QStringLiteral("11"));
+        QCOMPARE(value(*a, next), QStringLiteral("12"));
+        QCOMPARE(oraCode(*b, QStringLiteral("CREATE SEQUENCE CONC_S")), 955);
+        b->execute(QStringLiteral("DROP SEQUENCE CONC_S"));
+        QCOMPARE(oraCode(*a, next), 2289);
+        QCOMPARE(oraCode(*a, current), 2289);
+    }
+
     // Two consoles run their command on different slots at once: procedure
     // call and ERP statements in one transaction each, both complete.
     void twoCommandsAtOnce()

@@ -239,6 +239,64 @@ private slots:
     }
     void refusals() { check(); }
 
+    // Oracle's own numbers for what it refuses.
+    void oracleCodes_data()
+    {
+        columns();
+        addError("unique key", "INSERT INTO EVENTS (ID) VALUES ('e1')", 1);
+        addError("day past the month's last", "SELECT TO_DATE('2023-02-29','YYYY-MM-DD') FROM DUAL", 1839);
+        addError("April 31", "SELECT TO_DATE('2024-04-31 10:00:00','YYYY-MM-DD HH24:MI:SS') FROM DUAL", 1839);
+        addError("impossible date as text against a date", "SELECT ID FROM EVENTS WHERE AT = '2024-02-30 00:00:00'", 1839);
+        addError("day past any month", "SELECT TO_DATE('2024-01-32','YYYY-MM-DD') FROM DUAL", 1847);
+        addError("day zero", "SELECT TO_DATE('2024-01-00','YYYY-MM-DD') FROM DUAL", 1847);
+        addCase("leap day", "SELECT TO_CHAR(TO_DATE('2024-02-29','YYYY-MM-DD'),'MM-DD') FROM DUAL", {"02-29"});
+        addError("next value of no sequence", "SELECT NO_SUCH_SEQ.NEXTVAL FROM DUAL", 2289);
+        addError("current value of no sequence", "SELECT NO_SUCH_SEQ.CURRVAL FROM DUAL", 2289);
+        addError("dropping no sequence", "DROP SEQUENCE NO_SUCH_SEQ", 2289);
+        addError("sequence option not imitated", "CREATE SEQUENCE S2 INCREMENT BY 5", 3001);
+        QTest::newRow("NUL in a literal") << QStringLiteral("SELECT 'a") + QChar(0) + QStringLiteral("b' FROM DUAL")
+                                          << QStringList() << 911;
+        QTest::newRow("NUL in an insert")
+            << QStringLiteral("INSERT INTO WORDS VALUES ('") + QChar(0) + QStringLiteral("')") << QStringList() << 911;
+    }
+    void oracleCodes() { check(); }
+
+    // VARCHAR2(n) and CHAR(n) hold n bytes of UTF-8, as Oracle's do by
+    // default: a Korean syllable takes three. The error names both lengths.
+    void lengthsInBytes()
+    {
+        Session s(m_config);
+        s.execute(QStringLiteral("CREATE TABLE LENS (V VARCHAR2(6), C CHAR(3))"));
+        const struct
+        {
+            const char* sql;
+            int code;
+        } cases[] = {
+            {"INSERT INTO LENS (V) VALUES ('가나')", 0},
+            {"INSERT INTO LENS (V) VALUES ('abcdef')", 0},
+            {"INSERT INTO LENS (V) VALUES ('가나다')", 12899},
+            {"INSERT INTO LENS (V) VALUES ('가나a')", 12899},
+            {"INSERT INTO LENS (V) VALUES ('abcdefg')", 12899},
+            {"INSERT INTO LENS (V) VALUES (1234567)", 12899},
+            {"INSERT INTO LENS (C) VALUES ('가')", 0},
+            {"INSERT INTO LENS (C) VALUES ('가a')", 12899},
+            {"UPDATE LENS SET V = V || '가' WHERE V = '가나'", 12899},
+            {"UPDATE LENS SET V = '다라' WHERE V = '가나'", 0},
+            {"INSERT INTO LENS (V) SELECT '마바사' FROM DUAL", 12899},
+        };
+        for (const auto& c : cases)
+            QVERIFY2(oraCode(s, QString::fromUtf8(c.sql)) == c.code, c.sql);
+        QCOMPARE(rowTexts(s.execute(QStringLiteral("SELECT V FROM LENS WHERE V IS NOT NULL ORDER BY V"))),
+                 (QStringList{"abcdef", "다라"}));
+        try {
+            s.execute(QStringLiteral("INSERT INTO LENS (V) VALUES ('가나다')"));
+            QFAIL("accepted");
+        } catch (const OraError& e) {
+            QCOMPARE(e.text(), QStringLiteral("ORA-12899: value too large for column \"TALLYRA\".\"LENS\".\"V\" (actual: 9, maximum: 6)"));
+        }
+        s.execute(QStringLiteral("DROP TABLE LENS"));
+    }
+
     // Result columns are named as Oracle names them, and dates come back as dates.
     void resultColumns()
     {
