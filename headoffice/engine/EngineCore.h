@@ -63,6 +63,9 @@ struct EngineCore
     QByteArray nowText;  // the same as stored
 
     SessionLimits limits;
+    // A shorter wait for other transactions' row locks, for the statement
+    // running now (SELECT ... FOR UPDATE NOWAIT: 0, WAIT n); -1: the limit's.
+    int rowWaitMs = -1;
     std::atomic_bool stopped{false};  // set by Session::stop() from any thread
     QDeadlineTimer deadline{QDeadlineTimer::Forever};  // the running statement's time limit
     bool statementRunning = false;    // only a client's statement is ever interrupted

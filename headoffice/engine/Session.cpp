@@ -17,6 +17,8 @@ struct Session::Impl : EngineCore
     ExecResult translateAndRun(const QString& text, const QList<Bind>& binds, RowSink* rows, const QString& cacheKey);
     ExecResult runCached(CachedQuery& query, const QList<Bind>& binds, RowSink* rows);
     ExecResult sequenceDdl(const QList<sql::Token>& tokens);
+    ExecResult selectForUpdate(const QString& text, const QList<sql::Token>& tokens, int forAt,
+                               const QList<Bind>& binds, RowSink* rows);
 };
 
 namespace {
@@ -28,9 +30,138 @@ bool isSequenceDdl(const QList<sql::Token>& tokens)
 
 } // namespace
 
+// The position of a query's closing FOR UPDATE (outside parentheses), or -1.
+int forUpdateAt(const QList<sql::Token>& tokens)
+{
+    int depth = 0;
+    for (int i = 0; i + 1 < tokens.size(); ++i) {
+        if (tokens[i].isOp("("))
+            ++depth;
+        else if (tokens[i].isOp(")"))
+            --depth;
+        else if (depth == 0 && tokens[i].isWord("FOR") && tokens[i + 1].isWord("UPDATE"))
+            return i;
+    }
+    return -1;
+}
+
 // CREATE SEQUENCE name [START WITH n] [INCREMENT BY 1] [NOCACHE|CACHE n]
 // [NOCYCLE] [ORDER|NOORDER] [NOMINVALUE] [NOMAXVALUE], DROP SEQUENCE name: a
 // row of SQL_SEQUENCE, committed at once like other DDL.
+// SELECT ... FROM one table [WHERE ...] [ORDER BY ...] FOR UPDATE [OF
+// columns] [NOWAIT | WAIT n]. The rows the query selects are locked as an
+// UPDATE of them locks them (an UPDATE that sets a column to itself, under
+// the query's WHERE): it waits for another transaction's lock on them as long
+// as the statement may (NOWAIT: ORA-00054 at once; WAIT n: n seconds at
+// most), and the locks stay with the transaction until it ends. Then the
+// query runs. Over several tables or a subquery the form is refused.
+ExecResult Session::Impl::selectForUpdate(const QString& text, const QList<sql::Token>& tokens, int forAt,
+                                          const QList<Bind>& binds, RowSink* rows)
+{
+    auto unimplemented = [](const QString& what) {
+        return OraError{3001, QStringLiteral("unimplemented feature: %1").arg(what)};
+    };
+    const OraError notProperlyEnded{933, QStringLiteral("SQL command not properly ended")};
+    int waitMs = -1;
+    int i = forAt + 2;
+    if (i < tokens.size() && tokens[i].isWord("OF")) {
+        do {
+            ++i;
+            if (i >= tokens.size() || (tokens[i].kind != sql::TokKind::Word && tokens[i].kind != sql::TokKind::QuotedIdent))
+                throw OraError{904, QStringLiteral("invalid identifier")};
+            ++i;
+            while (i + 1 < tokens.size() && tokens[i].isOp("."))
+                i += 2;
+        } while (i < tokens.size() && tokens[i].isOp(","));
+    }
+    if (i < tokens.size() && tokens[i].isWord("NOWAIT")) {
+        waitMs = 0;
+        ++i;
+    } else if (i < tokens.size() && tokens[i].isWord("WAIT")) {
+        bool ok = i + 1 < tokens.size() && tokens[i + 1].kind == sql::TokKind::Number;
+        const double seconds = ok ? tokens[i + 1].text.toDouble(&ok) : 0;
+        if (!ok)
+            throw OraError{30005, QStringLiteral("missing or invalid WAIT interval")};
+        waitMs = int(qBound(0.0, seconds * 1000.0, 1e9));
+        i += 2;
+    } else if (i < tokens.size() && tokens[i].isWord("SKIP")) {
+        throw unimplemented(QStringLiteral("FOR UPDATE SKIP LOCKED"));
+    }
+    if (i != tokens.size())
+        throw notProperlyEnded;
+
+    // The query's own clauses, outside parentheses.
+    int depth = 0, from = -1, where = -1, tail = forAt;
+    for (int k = 0; k < forAt; ++k) {
+        const sql::Token& t = tokens[k];
+        if (t.isOp("(")) {
+            ++depth;
+            continue;
+        }
+        if (t.isOp(")")) {
+            --depth;
+            continue;
+        }
+        if (depth != 0)
+            continue;
+        if (t.isWord("DISTINCT") || t.isWord("UNIQUE") || t.isWord("GROUP") || t.isWord("UNION") || t.isWord("INTERSECT")
+            || t.isWord("MINUS"))
+            throw OraError{1786, QStringLiteral("FOR UPDATE of this query expression is not allowed")};
+        if (from < 0 && t.isWord("FROM"))
+            from = k;
+        else if (from >= 0 && where < 0 && t.isWord("WHERE"))
+            where = k;
+        else if (from >= 0 && (t.isWord("ORDER") || t.isWord("START") || t.isWord("CONNECT")))
+            tail = qMin(tail, k);
+    }
+    if (from < 0)
+        throw OraError{923, QStringLiteral("FROM keyword not found where expected")};
+    const int tableEnd = where >= 0 ? where : tail;
+    // One table: NAME, NAME ALIAS, NAME@LINK or NAME@LINK ALIAS.
+    QString link;
+    int k = from + 1;
+    const bool named = k < tableEnd && tokens[k].kind == sql::TokKind::Word;
+    if (named && k + 2 < tableEnd && tokens[k + 1].isOp("@")) {
+        link = tokens[k + 2].upper;
+        k += 3;
+    } else if (named) {
+        ++k;
+    }
+    if (k < tableEnd && tokens[k].kind == sql::TokKind::Word)
+        ++k;
+    if (!named || k != tableEnd)
+        throw unimplemented(QStringLiteral("SELECT ... FOR UPDATE over more than one table or a subquery"));
+    const QString table = tokens[from + 1].upper;
+    const QList<sql::ColumnInfo> columns = link.isEmpty() || linkSchemas.contains(link) ? columnsOf(link, table)
+                                                                                         : QList<sql::ColumnInfo>{};
+    const QString queryText = text.left(tokens[forAt].pos);
+    if (!columns.isEmpty()) {
+        const QString column = QLatin1Char('"') + columns.first().name + QLatin1Char('"');
+        const qsizetype start = tokens[from + 1].pos;
+        const qsizetype whereStart = where >= 0 ? tokens[where].pos : (tableEnd < tokens.size() ? tokens[tableEnd].pos : text.size());
+        const qsizetype whereEnd = tail < tokens.size() ? tokens[tail].pos : text.size();
+        const QString lockText = QStringLiteral("UPDATE %1 SET %2 = %2 %3")
+                                     .arg(text.mid(start, whereStart - start), column,
+                                          where >= 0 ? text.mid(whereStart, whereEnd - whereStart) : QString());
+        QSet<QString> bound;
+        for (int b = from; b < tail; ++b)
+            if (tokens[b].kind == sql::TokKind::Bind)
+                bound.insert(tokens[b].upper);
+        QList<Bind> lockBinds;
+        for (const Bind& b : binds)
+            if (bound.contains(sql::asciiUpper(b.name)))
+                lockBinds << b;
+        struct RowWait
+        {
+            int& ms;
+            RowWait(int& m, int v) : ms(m) { ms = v; }
+            ~RowWait() { ms = -1; }
+        } rowWait(rowWaitMs, waitMs);
+        translateAndRun(lockText, lockBinds, nullptr, QString());
+    }
+    return translateAndRun(queryText, binds, rows, StatementCache::keyOf(queryText, binds));
+}
+
 ExecResult Session::Impl::sequenceDdl(const QList<sql::Token>& tokens)
 {
     auto unimplemented = [](const QString& what) {
@@ -162,6 +293,11 @@ ExecResult Session::Impl::translateAndRun(const QString& text, const QList<Bind>
         ExecResult r;
         r.rowsAffected = 0;
         return r;
+    }
+    if (verb.isWord("SELECT")) {
+        const int forAt = forUpdateAt(tokens);
+        if (forAt >= 0)
+            return selectForUpdate(text, tokens, forAt, binds, rows);
     }
     if (isSequenceDdl(tokens)) {
         if (!binds.isEmpty())

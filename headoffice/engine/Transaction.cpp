@@ -85,8 +85,11 @@ ExecResult EngineCore::runStatement(Mode mode, const std::function<ExecResult()>
     QDeadlineTimer waitDeadline(qMax(1, limits.lockWaitMs));
     if (deadline.deadlineNSecs() < waitDeadline.deadlineNSecs())
         waitDeadline = deadline;
+    QDeadlineTimer rowWaitDeadline = waitDeadline;
+    if (rowWaitMs >= 0 && QDeadlineTimer(rowWaitMs).deadlineNSecs() < waitDeadline.deadlineNSecs())
+        rowWaitDeadline = QDeadlineTimer(rowWaitMs);
     auto waitForHolder = [&](int holder) {
-        switch (locks->waitFor(sessionId, holder, waitDeadline, giveUp)) {
+        switch (locks->waitFor(sessionId, holder, rowWaitDeadline, giveUp)) {
         case RowLocks::Wait::Released:
             return;
         case RowLocks::Wait::Deadlock:

@@ -269,6 +269,71 @@ private slots:
         QCOMPARE(value(*b, next), QStringLiteral("004"));
     }
 
+    // Rows one transaction selected FOR UPDATE: another session's FOR UPDATE
+    // of them fails at once with NOWAIT, waits WAIT n seconds at most, or
+    // until the lock's transaction ends; its writes wait as for a changed
+    // row; other rows and plain reads never wait.
+    void selectForUpdate_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("code");      // after the wait, or at once
+        QTest::addColumn<int>("minMs");     // the wait at least
+        QTest::addColumn<int>("maxMs");     // the wait at most
+        QTest::newRow("nowait on the locked row") << "SELECT N FROM ACCT WHERE ID='a' FOR UPDATE NOWAIT" << 54 << 0 << 300;
+        QTest::newRow("nowait on every row") << "SELECT N FROM ACCT FOR UPDATE OF N NOWAIT" << 54 << 0 << 300;
+        QTest::newRow("nowait on another row") << "SELECT N FROM ACCT WHERE ID='b' FOR UPDATE NOWAIT" << 0 << 0 << 300;
+        QTest::newRow("wait n seconds") << "SELECT N FROM ACCT A WHERE A.ID='a' FOR UPDATE WAIT 1" << 54 << 900 << 2500;
+        QTest::newRow("waits the lock-wait limit") << "SELECT N FROM ACCT WHERE ID='a' FOR UPDATE" << 54 << 1400 << 3000;
+        QTest::newRow("a write waits") << "UPDATE ACCT SET N = 3 WHERE ID='a'" << 54 << 1400 << 3000;
+        QTest::newRow("a read does not") << "SELECT N FROM ACCT WHERE ID='a'" << 0 << 0 << 300;
+        QTest::newRow("over a join") << "SELECT X.N FROM ACCT X, ACCT Y WHERE X.ID = Y.ID FOR UPDATE" << 3001 << 0 << 300;
+        QTest::newRow("distinct") << "SELECT DISTINCT N FROM ACCT FOR UPDATE" << 1786 << 0 << 300;
+        QTest::newRow("skip locked") << "SELECT N FROM ACCT FOR UPDATE SKIP LOCKED" << 3001 << 0 << 300;
+    }
+
+    void selectForUpdate()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, code);
+        QFETCH(int, minMs);
+        QFETCH(int, maxMs);
+        auto a = session();
+        auto b = session(1500);
+        a->begin();
+        QCOMPARE(rowTexts(a->execute(QStringLiteral("SELECT ID, N FROM ACCT WHERE ID = :K FOR UPDATE"),
+                                     {Bind{QStringLiteral("K"), QStringLiteral("a")}})),
+                 QStringList{"a|1"});
+        b->begin();
+        Background w(*b, sql);
+        QCOMPARE(w.code(), code);
+        QVERIFY2(w.elapsedMs() >= minMs && w.elapsedMs() <= maxMs, qPrintable(QString::number(w.elapsedMs())));
+        b->rollback();
+        a->rollback();
+    }
+
+    // A FOR UPDATE that waits goes on when the lock's transaction ends, and
+    // reads what it left.
+    void selectForUpdateAfterTheCommit()
+    {
+        auto a = session();
+        auto b = session();
+        a->begin();
+        a->execute(QStringLiteral("SELECT N FROM ACCT WHERE ID='a' FOR UPDATE"));
+        a->execute(QStringLiteral("UPDATE ACCT SET N = 7 WHERE ID='a'"));
+        b->begin();
+        ExecResult seen;
+        std::unique_ptr<QThread> t(QThread::create([&] { seen = b->execute(QStringLiteral("SELECT N FROM ACCT WHERE ID='a' FOR UPDATE")); }));
+        t->start();
+        QVERIFY(!t->wait(300));
+        a->commit();
+        QVERIFY(t->wait(5000));
+        QCOMPARE(rowTexts(seen), QStringList{"7"});
+        // Now b holds the row.
+        QCOMPARE(oraCode(*a, QStringLiteral("SELECT N FROM ACCT WHERE ID='a' FOR UPDATE NOWAIT")), 54);
+        b->commit();
+        QCOMPARE(value(*a, QStringLiteral("SELECT N FROM ACCT WHERE ID='a' FOR UPDATE NOWAIT")), QStringLiteral("7"));
+    }
+
     // A sequence moves for all, but CURRVAL is each session's own: ORA-08002
     // before the session's first NEXTVAL, then the value it took.
     void currentValueIsTheSessions()

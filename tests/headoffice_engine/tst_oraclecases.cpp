@@ -228,7 +228,7 @@ private slots:
     void refusals_data()
     {
         columns();
-        addError("select for update", "SELECT * FROM EVENTS FOR UPDATE", 3001);
+        addError("select for update over a join", "SELECT * FROM EVENTS, WORDS FOR UPDATE", 3001);
         addError("analytic function", "SELECT ROW_NUMBER() OVER (ORDER BY ID) FROM EVENTS", 3001);
         addError("(+) join", "SELECT 1 FROM EVENTS A, EVENTS B WHERE A.ID = B.ID(+)", 3001);
         addError("an SQLite function", "SELECT IFNULL(N, 0) FROM EVENTS", 904);
@@ -260,6 +260,30 @@ private slots:
             << QStringLiteral("INSERT INTO WORDS VALUES ('") + QChar(0) + QStringLiteral("')") << QStringList() << 911;
     }
     void oracleCodes() { check(); }
+
+    // INSTR in all its forms: from a position (backwards from the end when
+    // negative), the n-th occurrence, overlapping matches, characters not bytes.
+    void instrForms_data()
+    {
+        columns();
+        addCase("first", "SELECT INSTR('CORPORATE FLOOR','OR') FROM DUAL", {"2"});
+        addCase("from a position", "SELECT INSTR('CORPORATE FLOOR','OR', 3) FROM DUAL", {"5"});
+        addCase("second from a position", "SELECT INSTR('CORPORATE FLOOR','OR', 3, 2) FROM DUAL", {"14"});
+        addCase("backwards, second", "SELECT INSTR('CORPORATE FLOOR','OR', -3, 2) FROM DUAL", {"2"});
+        addCase("backwards from the last", "SELECT INSTR('abcabc','c', -1) || '/' || INSTR('abcabc','c', -1, 2) FROM DUAL", {"6/3"});
+        addCase("overlapping", "SELECT INSTR('aaaa','aa', 1, 3) FROM DUAL", {"3"});
+        addCase("Korean counts characters", "SELECT INSTR('강남점 강남','강남', 2) FROM DUAL", {"5"});
+        addCase("position truncated", "SELECT INSTR('abcb','b', 2.9, 2) FROM DUAL", {"4"});
+        addCase("position as text", "SELECT INSTR('abcb','b', '3') FROM DUAL", {"4"});
+        addCase("none left", "SELECT INSTR('abcb','b', 1, 3) FROM DUAL", {"0"});
+        addCase("position zero", "SELECT INSTR('abc','b', 0) FROM DUAL", {"0"});
+        addCase("position past the end", "SELECT INSTR('abc','b', 10) || INSTR('abc','b', -10) FROM DUAL", {"00"});
+        addCase("null occurrence", "SELECT NVL(INSTR('abc','b', 1, NULL), -1) FROM DUAL", {"-1"});
+        addCase("on a column", "SELECT ID FROM EVENTS WHERE INSTR(CODE, '0', 1, 2) = 2", {"e4"});
+        addError("occurrence zero", "SELECT INSTR('abc','b', 1, 0) FROM DUAL", 1428);
+        addError("five arguments", "SELECT INSTR('abc','b', 1, 1, 1) FROM DUAL", 909);
+    }
+    void instrForms() { check(); }
 
     // VARCHAR2(n) and CHAR(n) hold n bytes of UTF-8, as Oracle's do by
     // default: a Korean syllable takes three. The error names both lengths.
