@@ -21,6 +21,12 @@ int authorizer(void* p, int action, const char* a1, const char*, const char* dbN
     auto* core = static_cast<EngineCore*>(p);
     if (!core->authorizing || inside)
         return SQLITE_OK;
+    // The engine's record of commits is no table of head office's.
+    if ((action == SQLITE_READ || action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && a1
+        && qstrnicmp(a1, "SYS_TX_", 7) == 0) {
+        core->deniedTable = QString::fromUtf8(a1);
+        return SQLITE_DENY;
+    }
     if (!dbName) {
         // A table read for its rows alone (COUNT(*)) comes without its schema.
         if (action != SQLITE_READ || !a1)
@@ -216,6 +222,10 @@ void EngineCore::open(const StoreConfig& cfg)
     }
     exec(QStringLiteral("CREATE TABLE IF NOT EXISTS main.SQL_SEQUENCE (SEQ_KIND VARCHAR2(1) NOT NULL, "
                         "SEQ_NAME VARCHAR2(40) NOT NULL, SEQ_VALUE NUMBER NOT NULL, PRIMARY KEY (SEQ_KIND, SEQ_NAME))"));
+    // The engine's own record of commits over several files (Transaction.cpp).
+    exec(QStringLiteral("CREATE TABLE IF NOT EXISTS main.SYS_TX_PENDING (ID INTEGER PRIMARY KEY, REDO BLOB NOT NULL)"));
+    for (const QString& file : QStringList{QStringLiteral("main")} + QStringList(linkSchemas.cbegin(), linkSchemas.cend()))
+        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\".SYS_TX_APPLIED (ID INTEGER PRIMARY KEY)").arg(file));
     exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS DUAL (DUMMY VARCHAR2(1))"));
     exec(QStringLiteral("INSERT INTO temp.DUAL SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM temp.DUAL)"));
     loadTableNames();
@@ -224,6 +234,17 @@ void EngineCore::open(const StoreConfig& cfg)
     locks = RowLocks::forWorld(cfg.mainDatabase);
     sessionId = RowLocks::newSessionId();
     changes = std::make_unique<ChangeLog>(db);
+    // A commit a killed server left between files is finished before this
+    // session reads anything; the writer's turn keeps live commits out.
+    if (locks->acquireWriter(sessionId, QDeadlineTimer(qMax(1, limits.statementMs)), [] { return false; })) {
+        try {
+            recoverCommits();
+        } catch (const OraError&) {
+            locks->releaseWriter(sessionId);
+            throw;
+        }
+        locks->releaseWriter(sessionId);
+    }
 }
 
 void EngineCore::startStatement()

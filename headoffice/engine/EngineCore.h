@@ -115,6 +115,12 @@ struct EngineCore
     enum class Mode { Read, Write, WriteNow };
     ExecResult runStatement(Mode mode, const std::function<ExecResult()>& body);
     void commitTransaction();    // throws OraError; the transaction stays open on ORA-00054
+    // Writes changes to the files for good, all or nothing however many files
+    // they touch, with the writer's turn held and no SQLite transaction open.
+    // Throws OraError (then nothing is written).
+    void commitChanges(const QList<Change>& changes);
+    // Finishes the commits a killed process left between files (at open).
+    void recoverCommits();
     void rollbackTransaction();  // never fails
 
     OraError lastError(int rc) const;
