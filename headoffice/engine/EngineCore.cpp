@@ -204,9 +204,10 @@ void EngineCore::open(const StoreConfig& cfg)
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    // Sorting and grouping a large result stay in memory instead of going
-    // through temporary files; the temporary tables (DUAL) are small.
-    exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
+    // A sort or a grouping larger than the page cache goes on in temporary
+    // files (owner-only, deleted as they are opened) rather than memory, so
+    // one statement's memory stays bounded; smaller ones never leave memory.
+    exec(QStringLiteral("PRAGMA temp_store=FILE"));
     // Room for a world's pages (a large one is a few MiB), taken only as they are read:
     // a list read again comes from memory, not from the file once more.
     exec(QStringLiteral("PRAGMA cache_size=-32768"));
@@ -357,6 +358,10 @@ OraError EngineCore::lastError(int rc) const
         return OraError{979, QStringLiteral("not a GROUP BY expression")};
     if (primary == SQLITE_READONLY)
         return OraError{16000, QStringLiteral("database open for read-only access")};
+    if (primary == SQLITE_NOMEM)
+        return OraError{4030, QStringLiteral("out of process memory when trying to allocate memory")};
+    if (primary == SQLITE_FULL)
+        return OraError{1652, QStringLiteral("unable to extend temp segment")};
     if (primary == SQLITE_TOOBIG)
         return OraError{1489, QStringLiteral("result of string concatenation is too long")};
     if (primary == SQLITE_INTERRUPT)

@@ -1,6 +1,7 @@
-// The built server killed (SIGKILL) while clients commit: every transaction
-// over head office and its links is found whole or not at all afterwards, and
-// none that was acknowledged is lost.
+// The built server as a process: killed (SIGKILL) while clients commit, every
+// transaction over head office and its links is found whole or not at all
+// afterwards, and none that was acknowledged is lost; three hostile sorts at
+// once keep its resident memory within the budget, and give it back.
 
 #include "StandInFixture.h"
 
@@ -14,6 +15,7 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
 #include <thread>
 
@@ -28,7 +30,7 @@ quint16 freePort()
 
 } // namespace
 
-class TestKilledServer : public QObject
+class TestServerProcess : public QObject
 {
     Q_OBJECT
 
@@ -36,6 +38,7 @@ private slots:
     void initTestCase();
     void cleanup();
     void commitsSurviveAKillWholeOrNotAtAll();
+    void hostileSortsStayWithinTheMemoryBudget();
 
 private:
     bool startServer();
@@ -48,7 +51,7 @@ private:
     QProcess m_server;
 };
 
-void TestKilledServer::initTestCase()
+void TestServerProcess::initTestCase()
 {
     const QString server = QDir(qEnvironmentVariable("TALLYRA_BINARY_DIR")).filePath(QStringLiteral("headoffice/server/tallyra-headoffice"));
     if (!QFile::exists(server)) {
@@ -65,13 +68,13 @@ void TestKilledServer::initTestCase()
     QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     f.write("Address=127.0.0.1\nPort=" + QByteArray::number(m_port) + "\nSid=" + StandInFixture::Sid + "\nAccount="
             + StandInFixture::Account + "\nPassword=" + StandInFixture::Password + "\nWorld="
-            + m_dir.filePath(QStringLiteral("world")).toUtf8() + "\nWebPort=0\n");
+            + m_dir.filePath(QStringLiteral("world")).toUtf8() + "\nWebPort=0\nStatementLimitMs=6000\n");
     f.close();
     m_server.setProgram(server);
     m_server.setArguments({QStringLiteral("--config"), m_config, QStringLiteral("--exit-with-parent")});
 }
 
-void TestKilledServer::cleanup()
+void TestServerProcess::cleanup()
 {
     for (const QString& name : QSqlDatabase::connectionNames()) {
         QSqlDatabase::database(name, false).close();
@@ -83,7 +86,7 @@ void TestKilledServer::cleanup()
     }
 }
 
-bool TestKilledServer::startServer()
+bool TestServerProcess::startServer()
 {
     m_server.start();
     if (!m_server.waitForStarted(5000)) {
@@ -96,7 +99,7 @@ bool TestKilledServer::startServer()
     return out.startsWith("head-office stand-in: database");
 }
 
-QSqlDatabase TestKilledServer::connect(const QString& name)
+QSqlDatabase TestServerProcess::connect(const QString& name)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(HeadOfficeDriverName), name);
     db.setDatabaseName(QStringLiteral("127.0.0.1:%1:%2").arg(m_port).arg(QString::fromLatin1(StandInFixture::Sid)));
@@ -107,7 +110,7 @@ QSqlDatabase TestKilledServer::connect(const QString& name)
     return db;
 }
 
-QStringList TestKilledServer::keys(QSqlDatabase db, const QString& sql)
+QStringList TestServerProcess::keys(QSqlDatabase db, const QString& sql)
 {
     QStringList out;
     QSqlQuery q(db);
@@ -125,7 +128,7 @@ QStringList TestKilledServer::keys(QSqlDatabase db, const QString& sql)
 // databases behind links (three files); two clients commit at once until the
 // server is killed at a random moment. After a restart the three key sets
 // are the same, and hold every transaction whose commit was answered.
-void TestKilledServer::commitsSurviveAKillWholeOrNotAtAll()
+void TestServerProcess::commitsSurviveAKillWholeOrNotAtAll()
 {
     QVERIFY(startServer());
     {
@@ -208,5 +211,73 @@ void TestKilledServer::commitsSurviveAKillWholeOrNotAtAll()
     QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("942"));
 }
 
-QTEST_GUILESS_MAIN(TestKilledServer)
-#include "tst_killedserver.moc"
+namespace {
+
+// A field of /proc/PID/status in KiB ("VmRSS", "VmHWM"); -1 when unreadable.
+qint64 statusKiB(qint64 pid, const char* field)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(QByteArray(field) + ':'))
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// Three clients sort a cartesian product at once (the sort must end before a
+// row goes out). The server spills what does not fit its page cache to
+// temporary files, or stops the statement at its limits (ORA-01013 time,
+// ORA-04030 result size): its resident size never passes 400 MiB, and once
+// the statements ended it is back within 64 MiB of where it started.
+void TestServerProcess::hostileSortsStayWithinTheMemoryBudget()
+{
+    constexpr qint64 BudgetKiB = 400 * 1024;
+    constexpr qint64 LeftAfterKiB = 64 * 1024;
+    QVERIFY(startServer());
+    const qint64 pid = m_server.processId();
+    {
+        QSqlDatabase warm = connect(QStringLiteral("warm"));
+        QVERIFY(warm.isOpen());
+        keys(warm, QStringLiteral("SELECT COUNT(*) FROM ECM_AUTH_CONFIRM"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("warm"));
+    const qint64 before = statusKiB(pid, "VmRSS");
+    QVERIFY(before > 0);
+    const QString sort = QStringLiteral(
+        "SELECT A.*, B.*, C.STORE_NM S2 FROM ECM_AUTH_CONFIRM A, ECM_STORE_INFO B, ECM_STORE_INFO C, ECM_AUTH_CONFIRM D, "
+        "EDM_VENDOR_LINK E ORDER BY B.STORE_NM || C.ADDR || A.AUTHCONFIRM_IDX DESC, D.POS_NO");
+    QList<int> codes(3, -1);
+    std::atomic_int running{3};
+    auto client = [&](int which) {
+        const QString name = QStringLiteral("sort%1").arg(which);
+        {
+            QSqlDatabase db = connect(name);
+            QSqlQuery q(db);
+            codes[which] = q.exec(sort) ? 0 : q.lastError().nativeErrorCode().toInt();
+        }
+        QSqlDatabase::removeDatabase(name);
+        --running;
+    };
+    std::thread a(client, 0), b(client, 1), c(client, 2);
+    qint64 highest = 0;
+    while (running > 0) {
+        highest = qMax(highest, statusKiB(pid, "VmRSS"));
+        QThread::msleep(50);
+    }
+    a.join();
+    b.join();
+    c.join();
+    const qint64 peak = qMax(highest, statusKiB(pid, "VmHWM"));
+    qInfo("resident size: %lld MiB before, %lld MiB at the peak", before / 1024, peak / 1024);
+    for (int code : codes)
+        QVERIFY2(code == 1013 || code == 4030, qPrintable(QString::number(code)));
+    QVERIFY2(peak < BudgetKiB, qPrintable(QString::number(peak / 1024)));
+    QTRY_VERIFY2_WITH_TIMEOUT(statusKiB(pid, "VmRSS") < before + LeftAfterKiB,
+                              qPrintable(QString::number(statusKiB(pid, "VmRSS") / 1024)), 5000);
+}
+
+QTEST_GUILESS_MAIN(TestServerProcess)
+#include "tst_serverprocess.moc"
