@@ -19,7 +19,21 @@ namespace {
 int authorizer(void* p, int action, const char* a1, const char*, const char* dbName, const char* inside)
 {
     auto* core = static_cast<EngineCore*>(p);
-    if (!core->authorizing || inside)
+    if (!core->authorizing)
+        return SQLITE_OK;
+    if (action == SQLITE_READ && a1) {
+        const QString table = sql::asciiUpper(QString::fromUtf8(a1));
+        if (dbName) {
+            core->preparedReads.insert(sql::asciiUpper(QString::fromUtf8(dbName)) + QLatin1Char('.') + table);
+        } else {
+            // Without its schema: every table of that name it may be.
+            core->preparedReads.insert(QStringLiteral("MAIN.") + table);
+            core->preparedReads.insert(QStringLiteral("TEMP.") + table);
+            for (const QString& link : core->linkSchemas)
+                core->preparedReads.insert(link + QLatin1Char('.') + table);
+        }
+    }
+    if (inside)
         return SQLITE_OK;
     // The engine's record of commits is no table of head office's.
     if ((action == SQLITE_READ || action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && a1
@@ -420,6 +434,7 @@ sqlite3_stmt* EngineCore::prepare(const QString& sqlText)
     const QByteArray text = sqlText.toUtf8();
     const char* tail = nullptr;
     deniedTable.clear();
+    preparedReads.clear();
     authorizing = true;
     int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &s.st, &tail);
     authorizing = false;

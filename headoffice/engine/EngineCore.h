@@ -56,6 +56,7 @@ struct EngineCore
     QSet<QString> allowedSchemas;
     QSet<QString> localNames;  // names the statement defines itself (WITH name AS ...)
     QString deniedTable;
+    QSet<QString> preparedReads;  // tables the statement prepared last reads (CachedQuery::reads)
     QHash<QString, QSet<QString>> tablesBySchema;  // upper-case names; "" holds main and temp
     void loadTableNames();
 
@@ -113,7 +114,9 @@ struct EngineCore
     // transaction's own commit, as Oracle does). Waits for other sessions'
     // row locks within the limits. Throws OraError.
     enum class Mode { Read, Write, WriteNow };
-    ExecResult runStatement(Mode mode, const std::function<ExecResult()>& body);
+    // reads: for a Read, the tables it reads; one the open transaction did
+    // not change needs no replay of the transaction's changes.
+    ExecResult runStatement(Mode mode, const std::function<ExecResult()>& body, const QSet<QString>* reads = nullptr);
     void commitTransaction();    // throws OraError; the transaction stays open on ORA-00054
     // Writes changes to the files for good, all or nothing however many files
     // they touch, with the writer's turn held and no SQLite transaction open.

@@ -267,10 +267,13 @@ ExecResult Session::Impl::runCached(CachedQuery& q, const QList<Bind>& binds, Ro
         explicit Authorizing(bool& f) : flag(f) { flag = true; }
         ~Authorizing() { flag = false; }
     };
-    return runStatement(Mode::Read, [&] {
-        Authorizing authorizing(this->authorizing);
-        return step(q.statement, binds, rows, q.dateColumns, &q);
-    });
+    return runStatement(
+        Mode::Read,
+        [&] {
+            Authorizing authorizing(this->authorizing);
+            return step(q.statement, binds, rows, q.dateColumns, &q);
+        },
+        &q.reads);
 }
 
 ExecResult Session::Impl::translateAndRun(const QString& text, const QList<Bind>& binds, RowSink* rows, const QString& cacheKey)
@@ -326,6 +329,7 @@ ExecResult Session::Impl::translateAndRun(const QString& text, const QList<Bind>
             auto q = std::make_unique<CachedQuery>();
             q->schemaVersions = schemaVersions();
             q->statement = prepare(rw.sql);
+            q->reads = preparedReads;
             q->reprepares = sqlite3_stmt_status(q->statement, SQLITE_STMTSTATUS_REPREPARE, 0);
             q->dateColumns = dates;
             q->rewritten = std::move(rw);

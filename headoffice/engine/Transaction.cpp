@@ -9,6 +9,7 @@
 // statement ever fails because another transaction committed meanwhile.
 
 #include "headoffice/engine/EngineCore.h"
+#include "headoffice/engine/SqlTokens.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -128,6 +129,15 @@ QString applied(const QString& file)
     return QStringLiteral("\"%1\".SYS_TX_APPLIED").arg(file);
 }
 
+// Whether a query reading these tables would see any of the changes.
+bool readsAnyOf(const QSet<QString>& reads, const QList<Change>& changes)
+{
+    for (const Change& c : changes)
+        if (reads.contains(sql::asciiUpper(c.schema) + QLatin1Char('.') + sql::asciiUpper(c.table)))
+            return true;
+    return false;
+}
+
 } // namespace
 
 // SQLite commits a transaction over several WAL files one file after the
@@ -233,11 +243,12 @@ void EngineCore::recoverCommits()
     }
 }
 
-ExecResult EngineCore::runStatement(Mode mode, const std::function<ExecResult()>& body)
+ExecResult EngineCore::runStatement(Mode mode, const std::function<ExecResult()>& body, const QSet<QString>* reads)
 {
-    // A query of a transaction without changes reads what is committed, like
-    // any statement outside a transaction: no lock, no wait.
-    if (mode == Mode::Read && redo.isEmpty()) {
+    // A query of a transaction without changes (or none in the tables it
+    // reads) reads what is committed, like any statement outside a
+    // transaction: no lock, no wait, and no writer waits for it.
+    if (mode == Mode::Read && (redo.isEmpty() || (reads && !readsAnyOf(*reads, redo)))) {
         rownumAccepted.clear();
         return body();
     }

@@ -269,6 +269,42 @@ private slots:
         QCOMPARE(value(*b, next), QStringLiteral("004"));
     }
 
+    // A session's slow read (a cartesian sort stopped by its time limit)
+    // never holds up another session's write of other rows: outside a
+    // transaction, in one without changes, or in one whose changes are in
+    // tables the read does not read.
+    void slowReadDoesNotHoldWriters_data()
+    {
+        QTest::addColumn<QString>("before");  // what the reading session did first in its transaction
+        QTest::newRow("no transaction") << QString();
+        QTest::newRow("transaction without changes") << "SELECT COUNT(*) FROM ACCT";
+        QTest::newRow("changes elsewhere") << "UPDATE ACCT SET N = 5 WHERE ID='a'";
+    }
+
+    void slowReadDoesNotHoldWriters()
+    {
+        QFETCH(QString, before);
+        auto a = std::make_unique<Session>(m_config);
+        a->setLimits(SessionLimits{1500, 5000});
+        auto b = session(300);
+        if (!before.isEmpty()) {
+            a->begin();
+            a->execute(before);
+        }
+        Background slow(*a, QStringLiteral("SELECT A.*, B.* FROM ECM_AUTH_CONFIRM A, ECM_STORE_INFO B, ECM_STORE_INFO C, "
+                                           "ECM_AUTH_CONFIRM D, EDM_VENDOR_LINK E ORDER BY B.STORE_NM || C.ADDR DESC, D.POS_NO"));
+        QThread::msleep(200);
+        QElapsedTimer t;
+        t.start();
+        b->execute(QStringLiteral("UPDATE ACCT SET N = 7 WHERE ID='b'"));
+        b->execute(QStringLiteral("INSERT INTO ACCT VALUES ('z', 1)"));
+        QVERIFY2(t.elapsed() < 250, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(slow.code(), 1013);
+        QVERIFY(slow.elapsedMs() >= 1000);
+        if (!before.isEmpty())
+            a->rollback();
+    }
+
     // Rows one transaction selected FOR UPDATE: another session's FOR UPDATE
     // of them fails at once with NOWAIT, waits WAIT n seconds at most, or
     // until the lock's transaction ends; its writes wait as for a changed
