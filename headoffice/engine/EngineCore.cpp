@@ -250,8 +250,11 @@ void EngineCore::open(const StoreConfig& cfg)
     sessionId = RowLocks::newSessionId();
     changes = std::make_unique<ChangeLog>(db);
     // A commit a killed server left between files is finished before this
-    // session reads anything; the writer's turn keeps live commits out.
-    if (locks->acquireWriter(sessionId, QDeadlineTimer(qMax(1, limits.statementMs)), [] { return false; })) {
+    // session reads anything; the writer's turn keeps live commits out (and
+    // is only asked for when there is a record: a session opens without
+    // waiting for another's writing statement).
+    if (!query(QStringLiteral("SELECT 1 FROM main.SYS_TX_PENDING LIMIT 1")).isEmpty()
+        && locks->acquireWriter(sessionId, QDeadlineTimer(qMax(1, limits.lockWaitMs)), [] { return false; })) {
         try {
             recoverCommits();
         } catch (const OraError&) {
