@@ -9,7 +9,6 @@
 #include "support/U_IniInfo.h"
 
 #include <QLabel>
-#include <QRegularExpression>
 
 namespace {
 const QString kServer3 = QStringLiteral("SERVER3");
@@ -19,21 +18,11 @@ QString serverText(const QString& ip, int port, const QString& sid)
     return ip + QLatin1Char(':') + QString::number(port) + QLatin1Char(':') + sid;
 }
 
-// The driver's own text of a lost connection, for the notice's detail. The
-// stand-in's driver numbers the loss 1, which Oracle's ORA-00001 (a unique-key
-// error) would misread; that number is left out. Oracle's own lost-connection
-// numbers mean what they say and stay.
-QString lostConnectionDetail(const QSqlError& error, const QString& driver)
+// The driver's own text of a lost connection, for the notice's detail.
+QString lostConnectionDetail(const QSqlError& error)
 {
-    QString text = error.databaseText().trimmed();
-    if (text.isEmpty()) {
-        text = error.text().trimmed();
-    }
-    if (driver != QLatin1String("QOCI")) {
-        static const QRegularExpression standInCode(QStringLiteral("^ORA-0*1:\\s*"));
-        text.remove(standInCode);
-    }
-    return text;
+    const QString text = error.databaseText().trimmed();
+    return text.isEmpty() ? error.text().trimmed() : text;
 }
 } // namespace
 
@@ -180,7 +169,7 @@ void TfmTallyraAuthService::ServerSessionError(const QSqlError& error)
         // Said once, in the console's words, while the installer is there: not
         // during the close, and not after an auto-close, which has its own.
         if (m_sessionEnd == SessionEnd::None) {
-            endSession(SessionEnd::ConnectionLost, lostConnectionDetail(error, ServerSession->driverName()));
+            endSession(SessionEnd::ConnectionLost, lostConnectionDetail(error));
             if (!m_closing) {
                 ShowSessionEndNotice();
             }

@@ -130,11 +130,8 @@ bool TOraSession::isFatal(const QSqlError& error) const
     if (!ok) {
         return false;
     }
-    if (m_driver == QLatin1String("QOCI")) {
-        static const QList<int> lost = {3113, 3114, 3135, 12571, 28, 1012};
-        return lost.contains(code);
-    }
-    return code == 1;
+    static const QList<int> lost = {3113, 3114, 3135, 12571, 28, 1012};
+    return lost.contains(code);
 }
 
 void TOraSession::reportError(const QSqlError& error)

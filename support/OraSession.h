@@ -63,10 +63,10 @@ public:
     // Reports a statement error to the session as if exec had seen it.
     void reportError(const QSqlError& error);
 
-    // Whether the error means the connection is gone. The stand-in's driver
-    // reports that as code 1. Qt's Oracle driver passes Oracle's own numbers
-    // through, where 1 is a unique-key violation; there the lost-connection
-    // codes (ORA-03113, 03114, 03135, 12571, 00028, 01012) count instead.
+    // Whether the error means the connection is gone: Oracle's lost-connection
+    // codes (ORA-03113, 03114, 03135, 12571, 00028, 01012), which Qt's Oracle
+    // driver passes through and the stand-in's driver reports alike. Any
+    // other code (ORA-00001, a unique key, among them) leaves the session open.
     bool isFatal(const QSqlError& error) const;
 
     // "address:port:SID" split and checked; false for anything else.

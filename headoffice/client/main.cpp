@@ -132,8 +132,8 @@ int main(int argc, char** argv)
     const int timeoutMs = parser.value(timeoutOption).toInt();
     bool controlDone = false;
     if (parser.isSet(controlOption) && parser.isSet(configOption)) {
-        const QString socketPath = config.value(QStringLiteral("ControlSocket"),
-                                                headoffice::protocol::defaultControlSocket(parser.value(configOption)));
+        const QString socketPath = headoffice::protocol::controlSocketPath(parser.value(configOption),
+                                                                           config.value(QStringLiteral("ControlSocket")));
         if (QFileInfo::exists(socketPath)) {
             QString error;
             if (!sendHeadOfficeControlLocal(socketPath, account, password, server.section(QLatin1Char(':'), 2),

@@ -76,7 +76,9 @@ std::optional<Message> HeadOfficeLink::call(const Message& request, protocol::Er
 {
     QString why;
     std::optional<Message> reply;
+    int code = BrokenCode;
     if (!isOpen()) {
+        code = NotConnectedCode;
         why = QStringLiteral("not connected");
     } else if (const std::optional<QByteArray> payload = exchange(request, &why)) {
         if (rows && protocol::peekType(*payload) == Type::Result) {
@@ -91,7 +93,10 @@ std::optional<Message> HeadOfficeLink::call(const Message& request, protocol::Er
         }
     }
     if (!reply) {
-        *lost = {LostCode, QStringLiteral("connection to head office lost: %1").arg(why)};
+        *lost = {code, QStringLiteral("%1 (connection to head office lost: %2)")
+                           .arg(code == BrokenCode ? QStringLiteral("end-of-file on communication channel")
+                                                   : QStringLiteral("not connected to ORACLE"),
+                                why)};
         if (m_socket) {
             m_socket->abort();
             m_socket.reset();

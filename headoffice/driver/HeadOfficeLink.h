@@ -26,7 +26,8 @@ public:
     bool open(const QString& host, quint16 port, const QString& sid, const QString& account,
               const QString& password, int timeoutMs, protocol::Error* error);
     // Sends one request and waits for its reply. Without a reply (peer closed,
-    // socket error, time-out) the link is closed and *lost holds code 1.
+    // socket error, time-out) the link is closed and *lost holds Oracle's
+    // code for it: ORA-03114 when it was not open, ORA-03113 when it broke.
     // With `rows`, a Result reply is kept there as it came (the message then
     // has its type only), so its values are decoded when they are read.
     std::optional<protocol::Message> call(const protocol::Message& request, protocol::Error* lost,
@@ -35,7 +36,8 @@ public:
     void close();
     bool isOpen() const;
 
-    static constexpr int LostCode = 1;
+    static constexpr int BrokenCode = 3113;
+    static constexpr int NotConnectedCode = 3114;
 
 private:
     std::optional<QByteArray> exchange(const protocol::Message& request, QString* why);

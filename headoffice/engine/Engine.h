@@ -18,7 +18,7 @@
 namespace headoffice {
 
 // An error in Oracle's form. text() gives "ORA-01017: invalid username/password; logon denied".
-// Code 1 is reserved for "connection lost", which the console treats as fatal.
+// The codes are Oracle's own: 1 is a unique-key violation, as on Oracle.
 struct OraError
 {
     int code = 0;
@@ -78,7 +78,10 @@ struct SessionLimits
 {
     int statementMs = 20000;  // a statement running longer fails with ORA-01013
     int lockWaitMs = 10000;   // a wait for another session's lock longer fails with ORA-00054
-    qint64 resultBytes = 256LL * 1024 * 1024;  // a larger result fails with ORA-04030
+    // A larger result fails with ORA-04030: every row goes to the client in
+    // one answer, held whole in memory until it is sent. The console's
+    // largest list (a large world's record list) is a few MiB.
+    qint64 resultBytes = 64LL * 1024 * 1024;
 };
 
 struct StoreConfig

@@ -19,8 +19,28 @@ namespace {
 int authorizer(void* p, int action, const char* a1, const char*, const char* dbName, const char* inside)
 {
     auto* core = static_cast<EngineCore*>(p);
-    if (!core->authorizing || inside)
+    if (!core->authorizing)
         return SQLITE_OK;
+    if (action == SQLITE_READ && a1) {
+        const QString table = sql::asciiUpper(QString::fromUtf8(a1));
+        if (dbName) {
+            core->preparedReads.insert(sql::asciiUpper(QString::fromUtf8(dbName)) + QLatin1Char('.') + table);
+        } else {
+            // Without its schema: every table of that name it may be.
+            core->preparedReads.insert(QStringLiteral("MAIN.") + table);
+            core->preparedReads.insert(QStringLiteral("TEMP.") + table);
+            for (const QString& link : core->linkSchemas)
+                core->preparedReads.insert(link + QLatin1Char('.') + table);
+        }
+    }
+    if (inside)
+        return SQLITE_OK;
+    // The engine's record of commits is no table of head office's.
+    if ((action == SQLITE_READ || action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && a1
+        && qstrnicmp(a1, "SYS_TX_", 7) == 0) {
+        core->deniedTable = QString::fromUtf8(a1);
+        return SQLITE_DENY;
+    }
     if (!dbName) {
         // A table read for its rows alone (COUNT(*)) comes without its schema.
         if (action != SQLITE_READ || !a1)
@@ -198,9 +218,10 @@ void EngineCore::open(const StoreConfig& cfg)
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    // Sorting and grouping a large result stay in memory instead of going
-    // through temporary files; the temporary tables (DUAL) are small.
-    exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
+    // A sort or a grouping larger than the page cache goes on in temporary
+    // files (owner-only, deleted as they are opened) rather than memory, so
+    // one statement's memory stays bounded; smaller ones never leave memory.
+    exec(QStringLiteral("PRAGMA temp_store=FILE"));
     // Room for a world's pages (a large one is a few MiB), taken only as they are read:
     // a list read again comes from memory, not from the file once more.
     exec(QStringLiteral("PRAGMA cache_size=-32768"));
@@ -216,6 +237,10 @@ void EngineCore::open(const StoreConfig& cfg)
     }
     exec(QStringLiteral("CREATE TABLE IF NOT EXISTS main.SQL_SEQUENCE (SEQ_KIND VARCHAR2(1) NOT NULL, "
                         "SEQ_NAME VARCHAR2(40) NOT NULL, SEQ_VALUE NUMBER NOT NULL, PRIMARY KEY (SEQ_KIND, SEQ_NAME))"));
+    // The engine's own record of commits over several files (Transaction.cpp).
+    exec(QStringLiteral("CREATE TABLE IF NOT EXISTS main.SYS_TX_PENDING (ID INTEGER PRIMARY KEY, REDO BLOB NOT NULL)"));
+    for (const QString& file : QStringList{QStringLiteral("main")} + QStringList(linkSchemas.cbegin(), linkSchemas.cend()))
+        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\".SYS_TX_APPLIED (ID INTEGER PRIMARY KEY)").arg(file));
     exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS DUAL (DUMMY VARCHAR2(1))"));
     exec(QStringLiteral("INSERT INTO temp.DUAL SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM temp.DUAL)"));
     loadTableNames();
@@ -224,6 +249,20 @@ void EngineCore::open(const StoreConfig& cfg)
     locks = RowLocks::forWorld(cfg.mainDatabase);
     sessionId = RowLocks::newSessionId();
     changes = std::make_unique<ChangeLog>(db);
+    // A commit a killed server left between files is finished before this
+    // session reads anything; the writer's turn keeps live commits out (and
+    // is only asked for when there is a record: a session opens without
+    // waiting for another's writing statement).
+    if (!query(QStringLiteral("SELECT 1 FROM main.SYS_TX_PENDING LIMIT 1")).isEmpty()
+        && locks->acquireWriter(sessionId, QDeadlineTimer(qMax(1, limits.lockWaitMs)), [] { return false; })) {
+        try {
+            recoverCommits();
+        } catch (const OraError&) {
+            locks->releaseWriter(sessionId);
+            throw;
+        }
+        locks->releaseWriter(sessionId);
+    }
 }
 
 void EngineCore::startStatement()
@@ -262,8 +301,8 @@ void addLengthChecks(sqlite3* db, const QString& schema, const QString& table)
         const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))).trimmed();
         const auto m = sized.match(type);
         if (m.hasMatch())
-            checks << QStringLiteral("SELECT RAISE(ABORT, 'ORA-12899: value too large for column \"%1\".\"%2\" (maximum: %3)') "
-                                     "WHERE length(NEW.\"%2\") > %3;")
+            checks << QStringLiteral("SELECT ORA_VALUE_TOO_LARGE('%1', '%2', length(CAST(NEW.\"%2\" AS BLOB)), %3) "
+                                     "WHERE length(CAST(NEW.\"%2\" AS BLOB)) > %3;")
                           .arg(table, col, m.captured(1));
     }
     sqlite3_finalize(st);
@@ -336,6 +375,10 @@ OraError EngineCore::lastError(int rc) const
         return OraError{979, QStringLiteral("not a GROUP BY expression")};
     if (primary == SQLITE_READONLY)
         return OraError{16000, QStringLiteral("database open for read-only access")};
+    if (primary == SQLITE_NOMEM)
+        return OraError{4030, QStringLiteral("out of process memory when trying to allocate memory")};
+    if (primary == SQLITE_FULL)
+        return OraError{1652, QStringLiteral("unable to extend temp segment")};
     if (primary == SQLITE_TOOBIG)
         return OraError{1489, QStringLiteral("result of string concatenation is too long")};
     if (primary == SQLITE_INTERRUPT)
@@ -394,6 +437,7 @@ sqlite3_stmt* EngineCore::prepare(const QString& sqlText)
     const QByteArray text = sqlText.toUtf8();
     const char* tail = nullptr;
     deniedTable.clear();
+    preparedReads.clear();
     authorizing = true;
     int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &s.st, &tail);
     authorizing = false;
@@ -503,6 +547,35 @@ qint64 EngineCore::nextSequence(const QString& kind, const QString& name)
                                            "RETURNING SEQ_VALUE"),
                             {kind, name});
     return rows.isEmpty() ? 0 : rows.first().first().toLongLong();
+}
+
+namespace {
+OraError noSequence()
+{
+    return OraError{2289, QStringLiteral("sequence does not exist")};
+}
+} // namespace
+
+qint64 EngineCore::sequenceNextValue(const QString& name)
+{
+    const auto rows = query(QStringLiteral("UPDATE main.SQL_SEQUENCE SET SEQ_VALUE=SEQ_VALUE+1 "
+                                           "WHERE SEQ_KIND='S' AND SEQ_NAME=? RETURNING SEQ_VALUE"),
+                            {name});
+    if (rows.isEmpty())
+        throw noSequence();
+    const qint64 value = rows.first().first().toLongLong();
+    sequenceValues.insert(name, value);
+    return value;
+}
+
+qint64 EngineCore::sequenceCurrentValue(const QString& name)
+{
+    if (query(QStringLiteral("SELECT 1 FROM main.SQL_SEQUENCE WHERE SEQ_KIND='S' AND SEQ_NAME=?"), {name}).isEmpty())
+        throw noSequence();
+    const auto it = sequenceValues.constFind(name);
+    if (it == sequenceValues.constEnd())
+        throw OraError{8002, QStringLiteral("sequence %1.CURRVAL is not yet defined in this session").arg(name)};
+    return *it;
 }
 
 QList<sql::ColumnInfo> EngineCore::columnsOf(const QString& schema, const QString& table)

@@ -25,10 +25,8 @@ struct sqlite3_stmt;
 
 namespace headoffice {
 
-// A unique-key violation. Oracle's own number for it is 1, but the console's
-// session treats code 1 as a lost connection and closes itself, so the
-// stand-in reports the violation under an application-error number instead.
-constexpr int kUniqueViolationCode = 20001;
+// A unique-key violation, under Oracle's own number (ORA-00001).
+constexpr int kUniqueViolationCode = 1;
 
 // The largest text or blob one value may grow to inside the engine.
 constexpr int kMaxValueBytes = 4 * 1024 * 1024;
@@ -58,6 +56,7 @@ struct EngineCore
     QSet<QString> allowedSchemas;
     QSet<QString> localNames;  // names the statement defines itself (WITH name AS ...)
     QString deniedTable;
+    QSet<QString> preparedReads;  // tables the statement prepared last reads (CachedQuery::reads)
     QHash<QString, QSet<QString>> tablesBySchema;  // upper-case names; "" holds main and temp
     void loadTableNames();
 
@@ -65,6 +64,9 @@ struct EngineCore
     QByteArray nowText;  // the same as stored
 
     SessionLimits limits;
+    // A shorter wait for other transactions' row locks, for the statement
+    // running now (SELECT ... FOR UPDATE NOWAIT: 0, WAIT n); -1: the limit's.
+    int rowWaitMs = -1;
     std::atomic_bool stopped{false};  // set by Session::stop() from any thread
     QDeadlineTimer deadline{QDeadlineTimer::Forever};  // the running statement's time limit
     bool statementRunning = false;    // only a client's statement is ever interrupted
@@ -112,12 +114,27 @@ struct EngineCore
     // transaction's own commit, as Oracle does). Waits for other sessions'
     // row locks within the limits. Throws OraError.
     enum class Mode { Read, Write, WriteNow };
-    ExecResult runStatement(Mode mode, const std::function<ExecResult()>& body);
+    // reads: for a Read, the tables it reads; one the open transaction did
+    // not change needs no replay of the transaction's changes.
+    ExecResult runStatement(Mode mode, const std::function<ExecResult()>& body, const QSet<QString>* reads = nullptr);
     void commitTransaction();    // throws OraError; the transaction stays open on ORA-00054
+    // Writes changes to the files for good, all or nothing however many files
+    // they touch, with the writer's turn held and no SQLite transaction open.
+    // Throws OraError (then nothing is written).
+    void commitChanges(const QList<Change>& changes);
+    // Finishes the commits a killed process left between files (at open).
+    void recoverCommits();
     void rollbackTransaction();  // never fails
 
     OraError lastError(int rc) const;
+    // SQL_GET_SEQ's keys: a (kind, name) not seen before starts at 1.
     qint64 nextSequence(const QString& kind, const QString& name);
+    // A sequence made by CREATE SEQUENCE: NEXTVAL moves it (ORA-02289 when
+    // there is none); CURRVAL is the value this session's last NEXTVAL gave
+    // (ORA-08002 before one), whatever other sessions took since.
+    qint64 sequenceNextValue(const QString& name);
+    qint64 sequenceCurrentValue(const QString& name);
+    QHash<QString, qint64> sequenceValues;  // CURRVAL of each sequence, this session's
     // The columns of a table with their Oracle types; schema "" is head
     // office's file (or a temporary table). Empty when there is no such table.
     QList<sql::ColumnInfo> columnsOf(const QString& schema, const QString& table);
@@ -133,8 +150,14 @@ void registerFunctions(EngineCore& core);
 // Number and date arithmetic, ROWNUM counters (SqlArithmetic.cpp); called by registerFunctions.
 void registerArithmetic(EngineCore& core);
 
-// VARCHAR2(n) and CHAR(n) columns of a table hold at most n characters: triggers
-// refuse longer values with ORA-12899, as Oracle does. Throws OraError.
+// VARCHAR2(n) and CHAR(n) columns of a table hold at most n bytes of UTF-8
+// (Oracle's default length semantics in a UTF-8 database: a Korean syllable
+// takes three): triggers refuse longer values with ORA-12899, naming the
+// value's length and the column's, as Oracle does. Throws OraError.
 void addLengthChecks(sqlite3* db, const QString& schema, const QString& table);
+// The function those triggers call: every connection that writes such a
+// table has it (the engine's own do; a loader writing with SQLite alone
+// calls this first).
+void registerLengthCheck(sqlite3* db);
 
 } // namespace headoffice

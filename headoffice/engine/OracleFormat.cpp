@@ -302,7 +302,9 @@ QDateTime parseDate(const QString& text, const QString& format)
             if (dt.isValid())
                 return wallClock(dt.date(), dt.time());
         }
-        throw mismatch;
+        // Read once more by the session's format, for Oracle's own word on
+        // why not (an impossible day is ORA-01839, not a mismatch).
+        return parseDate(s, QStringLiteral("YYYY-MM-DD HH24:MI:SS"));
     }
     int year = 1, month = 1, day = 1, hour = 0, minute = 0, second = 0;
     bool pm = false, twelve = false;
@@ -373,8 +375,10 @@ QDateTime parseDate(const QString& text, const QString& format)
     if (month < 1 || month > 12)
         throw OraError{1843, QStringLiteral("not a valid month")};
     const QDate d(year, month, 1);
-    if (day < 1 || day > d.daysInMonth())
+    if (day < 1 || day > 31)
         throw OraError{1847, QStringLiteral("day of month must be between 1 and last day of month")};
+    if (day > d.daysInMonth())
+        throw OraError{1839, QStringLiteral("date not valid for month specified")};
     if (hour > 23 || minute > 59 || second > 59)
         throw OraError{1850, QStringLiteral("hour must be between 0 and 23")};
     return wallClock(QDate(year, month, day), QTime(hour, minute, second));

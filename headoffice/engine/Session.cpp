@@ -16,7 +16,227 @@ struct Session::Impl : EngineCore
     ExecResult execute(const QString& text, const QList<Bind>& binds, RowSink* rows);
     ExecResult translateAndRun(const QString& text, const QList<Bind>& binds, RowSink* rows, const QString& cacheKey);
     ExecResult runCached(CachedQuery& query, const QList<Bind>& binds, RowSink* rows);
+    ExecResult sequenceDdl(const QList<sql::Token>& tokens);
+    ExecResult selectForUpdate(const QString& text, const QList<sql::Token>& tokens, int forAt,
+                               const QList<Bind>& binds, RowSink* rows);
 };
+
+namespace {
+
+bool isSequenceDdl(const QList<sql::Token>& tokens)
+{
+    return tokens.size() > 1 && (tokens[0].isWord("CREATE") || tokens[0].isWord("DROP")) && tokens[1].isWord("SEQUENCE");
+}
+
+} // namespace
+
+// The position of a query's closing FOR UPDATE (outside parentheses), or -1.
+int forUpdateAt(const QList<sql::Token>& tokens)
+{
+    int depth = 0;
+    for (int i = 0; i + 1 < tokens.size(); ++i) {
+        if (tokens[i].isOp("("))
+            ++depth;
+        else if (tokens[i].isOp(")"))
+            --depth;
+        else if (depth == 0 && tokens[i].isWord("FOR") && tokens[i + 1].isWord("UPDATE"))
+            return i;
+    }
+    return -1;
+}
+
+// CREATE SEQUENCE name [START WITH n] [INCREMENT BY 1] [NOCACHE|CACHE n]
+// [NOCYCLE] [ORDER|NOORDER] [NOMINVALUE] [NOMAXVALUE], DROP SEQUENCE name: a
+// row of SQL_SEQUENCE, committed at once like other DDL.
+// SELECT ... FROM one table [WHERE ...] [ORDER BY ...] FOR UPDATE [OF
+// columns] [NOWAIT | WAIT n]. The rows the query selects are locked as an
+// UPDATE of them locks them (an UPDATE that sets a column to itself, under
+// the query's WHERE): it waits for another transaction's lock on them as long
+// as the statement may (NOWAIT: ORA-00054 at once; WAIT n: n seconds at
+// most), and the locks stay with the transaction until it ends. Then the
+// query runs. Over several tables or a subquery the form is refused.
+ExecResult Session::Impl::selectForUpdate(const QString& text, const QList<sql::Token>& tokens, int forAt,
+                                          const QList<Bind>& binds, RowSink* rows)
+{
+    auto unimplemented = [](const QString& what) {
+        return OraError{3001, QStringLiteral("unimplemented feature: %1").arg(what)};
+    };
+    const OraError notProperlyEnded{933, QStringLiteral("SQL command not properly ended")};
+    int waitMs = -1;
+    int i = forAt + 2;
+    if (i < tokens.size() && tokens[i].isWord("OF")) {
+        do {
+            ++i;
+            if (i >= tokens.size() || (tokens[i].kind != sql::TokKind::Word && tokens[i].kind != sql::TokKind::QuotedIdent))
+                throw OraError{904, QStringLiteral("invalid identifier")};
+            ++i;
+            while (i + 1 < tokens.size() && tokens[i].isOp("."))
+                i += 2;
+        } while (i < tokens.size() && tokens[i].isOp(","));
+    }
+    if (i < tokens.size() && tokens[i].isWord("NOWAIT")) {
+        waitMs = 0;
+        ++i;
+    } else if (i < tokens.size() && tokens[i].isWord("WAIT")) {
+        bool ok = i + 1 < tokens.size() && tokens[i + 1].kind == sql::TokKind::Number;
+        const double seconds = ok ? tokens[i + 1].text.toDouble(&ok) : 0;
+        if (!ok)
+            throw OraError{30005, QStringLiteral("missing or invalid WAIT interval")};
+        waitMs = int(qBound(0.0, seconds * 1000.0, 1e9));
+        i += 2;
+    } else if (i < tokens.size() && tokens[i].isWord("SKIP")) {
+        throw unimplemented(QStringLiteral("FOR UPDATE SKIP LOCKED"));
+    }
+    if (i != tokens.size())
+        throw notProperlyEnded;
+
+    // The query's own clauses, outside parentheses.
+    int depth = 0, from = -1, where = -1, tail = forAt;
+    for (int k = 0; k < forAt; ++k) {
+        const sql::Token& t = tokens[k];
+        if (t.isOp("(")) {
+            ++depth;
+            continue;
+        }
+        if (t.isOp(")")) {
+            --depth;
+            continue;
+        }
+        if (depth != 0)
+            continue;
+        if (t.isWord("DISTINCT") || t.isWord("UNIQUE") || t.isWord("GROUP") || t.isWord("UNION") || t.isWord("INTERSECT")
+            || t.isWord("MINUS"))
+            throw OraError{1786, QStringLiteral("FOR UPDATE of this query expression is not allowed")};
+        if (from < 0 && t.isWord("FROM"))
+            from = k;
+        else if (from >= 0 && where < 0 && t.isWord("WHERE"))
+            where = k;
+        else if (from >= 0 && (t.isWord("ORDER") || t.isWord("START") || t.isWord("CONNECT")))
+            tail = qMin(tail, k);
+    }
+    if (from < 0)
+        throw OraError{923, QStringLiteral("FROM keyword not found where expected")};
+    const int tableEnd = where >= 0 ? where : tail;
+    // One table: NAME, NAME ALIAS, NAME@LINK or NAME@LINK ALIAS.
+    QString link;
+    int k = from + 1;
+    const bool named = k < tableEnd && tokens[k].kind == sql::TokKind::Word;
+    if (named && k + 2 < tableEnd && tokens[k + 1].isOp("@")) {
+        link = tokens[k + 2].upper;
+        k += 3;
+    } else if (named) {
+        ++k;
+    }
+    if (k < tableEnd && tokens[k].kind == sql::TokKind::Word)
+        ++k;
+    if (!named || k != tableEnd)
+        throw unimplemented(QStringLiteral("SELECT ... FOR UPDATE over more than one table or a subquery"));
+    const QString table = tokens[from + 1].upper;
+    const QList<sql::ColumnInfo> columns = link.isEmpty() || linkSchemas.contains(link) ? columnsOf(link, table)
+                                                                                         : QList<sql::ColumnInfo>{};
+    const QString queryText = text.left(tokens[forAt].pos);
+    if (!columns.isEmpty()) {
+        const QString column = QLatin1Char('"') + columns.first().name + QLatin1Char('"');
+        const qsizetype start = tokens[from + 1].pos;
+        const qsizetype whereStart = where >= 0 ? tokens[where].pos : (tableEnd < tokens.size() ? tokens[tableEnd].pos : text.size());
+        const qsizetype whereEnd = tail < tokens.size() ? tokens[tail].pos : text.size();
+        const QString lockText = QStringLiteral("UPDATE %1 SET %2 = %2 %3")
+                                     .arg(text.mid(start, whereStart - start), column,
+                                          where >= 0 ? text.mid(whereStart, whereEnd - whereStart) : QString());
+        QSet<QString> bound;
+        for (int b = from; b < tail; ++b)
+            if (tokens[b].kind == sql::TokKind::Bind)
+                bound.insert(tokens[b].upper);
+        QList<Bind> lockBinds;
+        for (const Bind& b : binds)
+            if (bound.contains(sql::asciiUpper(b.name)))
+                lockBinds << b;
+        struct RowWait
+        {
+            int& ms;
+            RowWait(int& m, int v) : ms(m) { ms = v; }
+            ~RowWait() { ms = -1; }
+        } rowWait(rowWaitMs, waitMs);
+        translateAndRun(lockText, lockBinds, nullptr, QString());
+    }
+    return translateAndRun(queryText, binds, rows, StatementCache::keyOf(queryText, binds));
+}
+
+ExecResult Session::Impl::sequenceDdl(const QList<sql::Token>& tokens)
+{
+    auto unimplemented = [](const QString& what) {
+        return OraError{3001, QStringLiteral("unimplemented feature: %1").arg(what)};
+    };
+    for (const sql::Token& t : tokens) {
+        if (t.kind == sql::TokKind::Bind)
+            throw OraError{1027, QStringLiteral("bind variables not allowed for data definition operations")};
+        if (t.isOp("@"))
+            throw OraError{2021, QStringLiteral("DDL operations are not allowed on a remote database")};
+        if (t.isOp(";"))
+            throw OraError{911, QStringLiteral("invalid character")};
+    }
+    if (tokens.size() < 3 || (tokens[2].kind != sql::TokKind::Word && tokens[2].kind != sql::TokKind::QuotedIdent))
+        throw OraError{2277, QStringLiteral("invalid sequence name")};
+    if (tokens.size() > 3 && tokens[3].isOp("."))
+        throw unimplemented(QStringLiteral("schema names before sequences"));
+    const QString name = tokens[2].kind == sql::TokKind::QuotedIdent ? tokens[2].text.mid(1, tokens[2].text.size() - 2)
+                                                                    : tokens[2].upper;
+    const bool create = tokens[0].isWord("CREATE");
+    qint64 start = 1;
+    auto wholeNumber = [&](int i, bool* ok) {
+        const bool negative = i < tokens.size() && tokens[i].isOp("-");
+        const int at = negative ? i + 1 : i;
+        *ok = at < tokens.size() && tokens[at].kind == sql::TokKind::Number;
+        const qint64 v = *ok ? tokens[at].text.toLongLong(ok) : 0;
+        return negative ? -v : v;
+    };
+    for (int i = 3; i < tokens.size();) {
+        const sql::Token& t = tokens[i];
+        bool ok = false;
+        if (!create)
+            throw OraError{933, QStringLiteral("SQL command not properly ended")};
+        if (t.isWord("START") && i + 1 < tokens.size() && tokens[i + 1].isWord("WITH")) {
+            start = wholeNumber(i + 2, &ok);
+            if (!ok)
+                throw OraError{1722, QStringLiteral("invalid number")};
+            i += start < 0 ? 4 : 3;
+        } else if (t.isWord("INCREMENT") && i + 1 < tokens.size() && tokens[i + 1].isWord("BY")) {
+            if (wholeNumber(i + 2, &ok) != 1 || !ok)
+                throw unimplemented(QStringLiteral("sequences with an increment other than 1"));
+            i += 3;
+        } else if (t.isWord("CACHE")) {
+            wholeNumber(i + 1, &ok);
+            if (!ok)
+                throw OraError{1722, QStringLiteral("invalid number")};
+            i += 2;
+        } else if (t.isWord("NOCACHE") || t.isWord("NOCYCLE") || t.isWord("ORDER") || t.isWord("NOORDER")
+                   || t.isWord("NOMINVALUE") || t.isWord("NOMAXVALUE")) {
+            ++i;
+        } else {
+            throw unimplemented(QStringLiteral("the sequence option %1").arg(t.upper));
+        }
+    }
+    if (txOpen)
+        commitTransaction();
+    ExecResult result = runStatement(Mode::WriteNow, [&] {
+        if (create) {
+            try {
+                exec(QStringLiteral("INSERT INTO main.SQL_SEQUENCE (SEQ_KIND,SEQ_NAME,SEQ_VALUE) VALUES ('S',?,?)"),
+                     {name, start - 1});
+            } catch (const OraError& e) {
+                if (e.code == kUniqueViolationCode)
+                    throw OraError{955, QStringLiteral("name is already used by an existing object")};
+                throw;
+            }
+        } else if (exec(QStringLiteral("DELETE FROM main.SQL_SEQUENCE WHERE SEQ_KIND='S' AND SEQ_NAME=?"), {name}) == 0) {
+            throw OraError{2289, QStringLiteral("sequence does not exist")};
+        }
+        return ExecResult{};
+    });
+    sequenceValues.remove(name);
+    result.rowsAffected = 0;
+    return result;
+}
 
 ExecResult Session::Impl::execute(const QString& text, const QList<Bind>& binds, RowSink* rows)
 {
@@ -47,10 +267,13 @@ ExecResult Session::Impl::runCached(CachedQuery& q, const QList<Bind>& binds, Ro
         explicit Authorizing(bool& f) : flag(f) { flag = true; }
         ~Authorizing() { flag = false; }
     };
-    return runStatement(Mode::Read, [&] {
-        Authorizing authorizing(this->authorizing);
-        return step(q.statement, binds, rows, q.dateColumns, &q);
-    });
+    return runStatement(
+        Mode::Read,
+        [&] {
+            Authorizing authorizing(this->authorizing);
+            return step(q.statement, binds, rows, q.dateColumns, &q);
+        },
+        &q.reads);
 }
 
 ExecResult Session::Impl::translateAndRun(const QString& text, const QList<Bind>& binds, RowSink* rows, const QString& cacheKey)
@@ -74,6 +297,16 @@ ExecResult Session::Impl::translateAndRun(const QString& text, const QList<Bind>
         r.rowsAffected = 0;
         return r;
     }
+    if (verb.isWord("SELECT")) {
+        const int forAt = forUpdateAt(tokens);
+        if (forAt >= 0)
+            return selectForUpdate(text, tokens, forAt, binds, rows);
+    }
+    if (isSequenceDdl(tokens)) {
+        if (!binds.isEmpty())
+            throw OraError{1036, QStringLiteral("illegal variable name/number")};
+        return sequenceDdl(tokens);
+    }
     sql::RewriteContext ctx;
     ctx.hasLink = [this](const QString& l) { return linkSchemas.contains(l); };
     ctx.columnTypesOf = [this](const QString& s, const QString& t) { return columnsOf(s, t); };
@@ -96,6 +329,7 @@ ExecResult Session::Impl::translateAndRun(const QString& text, const QList<Bind>
             auto q = std::make_unique<CachedQuery>();
             q->schemaVersions = schemaVersions();
             q->statement = prepare(rw.sql);
+            q->reads = preparedReads;
             q->reprepares = sqlite3_stmt_status(q->statement, SQLITE_STMTSTATUS_REPREPARE, 0);
             q->dateColumns = dates;
             q->rewritten = std::move(rw);

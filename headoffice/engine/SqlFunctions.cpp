@@ -367,13 +367,62 @@ void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** a)
     resultText(ctx, s);
 }
 
-// Raised by the engine's own statements (the hierarchy's loop check). Code 1
-// would read as a lost connection to the console, so it is never passed on.
+// Raised by the engine's own statements (the hierarchy's loop check); only
+// its own numbers pass, never the unique key's (1) or anything out of range.
 void fnRaise(sqlite3_context* ctx, int, sqlite3_value** a)
 {
     const qint64 code = sqlite3_value_int64(a[0]);
     resultError(ctx, code > 1 && code <= 99999 ? OraError{int(code), text(a[1])}
                                                : OraError{600, QStringLiteral("internal error code, arguments: [raise]")});
+}
+
+// INSTR(text, sub, position, occurrence): the position of sub's occurrence-th
+// match counted from position (1 = the first character), backwards from the
+// end when position is negative; matches may overlap; 0 when there is none.
+void fnInstr(sqlite3_context* ctx, int argc, sqlite3_value** a)
+{
+    guarded(ctx, [&] {
+        if (anyNull(argc, a)) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const double position = std::trunc(number(a[2]));
+        const double occurrence = argc > 3 ? std::trunc(number(a[3])) : 1;
+        if (occurrence < 1 || occurrence > 4294967295.0)
+            throw OraError{1428, QStringLiteral("argument '%1' is out of range").arg(occurrence)};
+        const QList<uint> s = text(a[0]).toUcs4();
+        const QList<uint> sub = text(a[1]).toUcs4();
+        const qsizetype n = s.size(), m = sub.size();
+        auto matchesAt = [&](qsizetype i) {
+            return i >= 0 && i + m <= n && std::equal(sub.cbegin(), sub.cend(), s.cbegin() + i);
+        };
+        qint64 found = 0;
+        qint64 left = qint64(occurrence);
+        if (position > 0 && position <= double(n)) {
+            for (qsizetype i = qsizetype(position) - 1; i + m <= n; ++i)
+                if (matchesAt(i) && --left == 0) {
+                    found = i + 1;
+                    break;
+                }
+        } else if (position < 0 && -position <= double(n)) {
+            for (qsizetype i = n + qsizetype(position); i >= 0; --i)
+                if (matchesAt(i) && --left == 0) {
+                    found = i + 1;
+                    break;
+                }
+        }
+        sqlite3_result_int64(ctx, found);
+    });
+}
+
+// Raised by a table's length checks (addLengthChecks): table, column, the
+// value's length in bytes, the column's.
+void fnValueTooLarge(sqlite3_context* ctx, int, sqlite3_value** a)
+{
+    resultError(ctx, OraError{12899, QStringLiteral("value too large for column \"TALLYRA\".\"%1\".\"%2\" (actual: %3, maximum: %4)")
+                                         .arg(text(a[0]), text(a[1]))
+                                         .arg(sqlite3_value_int64(a[2]))
+                                         .arg(sqlite3_value_int64(a[3]))});
 }
 
 void fnGetSeq(sqlite3_context* ctx, int, sqlite3_value** a)
@@ -391,18 +440,12 @@ void fnGetSeq(sqlite3_context* ctx, int, sqlite3_value** a)
 
 void fnNextval(sqlite3_context* ctx, int, sqlite3_value** a)
 {
-    guarded(ctx, [&] { sqlite3_result_int64(ctx, core(ctx).nextSequence(QStringLiteral("S"), text(a[0]))); });
+    guarded(ctx, [&] { sqlite3_result_int64(ctx, core(ctx).sequenceNextValue(text(a[0]))); });
 }
 
 void fnCurrval(sqlite3_context* ctx, int, sqlite3_value** a)
 {
-    guarded(ctx, [&] {
-        const auto rows = core(ctx).query(
-            QStringLiteral("SELECT SEQ_VALUE FROM main.SQL_SEQUENCE WHERE SEQ_KIND='S' AND SEQ_NAME=?"), {text(a[0])});
-        if (rows.isEmpty())
-            throw OraError{8002, QStringLiteral("sequence %1.CURRVAL is not yet defined in this session").arg(text(a[0]))};
-        sqlite3_result_int64(ctx, rows.first().first().toLongLong());
-    });
+    guarded(ctx, [&] { sqlite3_result_int64(ctx, core(ctx).sequenceCurrentValue(text(a[0]))); });
 }
 
 void fnChr(sqlite3_context* ctx, int, sqlite3_value** a)
@@ -447,11 +490,18 @@ void registerFunctions(EngineCore& c)
         {"ORA_CONCAT", -1, true, fnConcat}, {"ORA_RAISE", 2, false, fnRaise}, {"SQL_GET_SEQ", 3, false, fnGetSeq},
         {"ORA_NEXTVAL", 1, false, fnNextval}, {"ORA_CURRVAL", 1, false, fnCurrval}, {"CHR", 1, true, fnChr},
         {"ORA_SYSDATE", 0, false, fnSysdate},
+        {"ORA_INSTR", 3, true, fnInstr}, {"ORA_INSTR", 4, true, fnInstr},
     };
     for (const Fn& f : fns)
         sqlite3_create_function_v2(c.db, f.name, f.args, SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0),
                                    &c, f.fn, nullptr, nullptr, nullptr);
     registerArithmetic(c);
+    registerLengthCheck(c.db);
+}
+
+void registerLengthCheck(sqlite3* db)
+{
+    sqlite3_create_function_v2(db, "ORA_VALUE_TOO_LARGE", 4, SQLITE_UTF8, nullptr, fnValueTooLarge, nullptr, nullptr, nullptr);
 }
 
 } // namespace headoffice

@@ -44,6 +44,10 @@ QList<Token> tokenize(const QString& sql)
     // may cost in tokens.
     if (sql.size() > kMaxStatementChars)
         throw OraError{3001, QStringLiteral("unimplemented feature: a statement longer than %1 characters").arg(kMaxStatementChars)};
+    // SQLite's tokenizer would stop at a NUL inside a literal; Oracle's
+    // parser takes no NUL anywhere in a statement's text.
+    if (sql.contains(QChar(0)))
+        throw OraError{911, QStringLiteral("invalid character")};
     QList<Token> out;
     const int n = sql.size();
     int i = 0;

@@ -187,10 +187,11 @@ R Translator::function(const Expr& e, Scope& s)
         return make(call("CHR", {asNumber(arg(0)).sql}), Type::Text);
     }
     if (fn == QLatin1String("INSTR")) {
-        if (n > 2)
-            throw unimplementedForm(QStringLiteral("INSTR with a position or an occurrence"));
-        arity(2, 2);
-        return make(call("INSTR", {coerce(arg(0), Type::Text).sql, coerce(arg(1), Type::Text).sql}), Type::Number);
+        arity(2, 4);
+        QStringList out{coerce(arg(0), Type::Text).sql, coerce(arg(1), Type::Text).sql};
+        for (int i = 2; i < n; ++i)
+            out << asNumber(arg(i)).sql;
+        return make(call(n > 2 ? "ORA_INSTR" : "INSTR", out), Type::Number);
     }
     if (fn == QLatin1String("LENGTH")) {
         arity(1, 1);

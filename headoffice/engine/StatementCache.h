@@ -14,6 +14,7 @@
 #include "headoffice/engine/SqlRewriter.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <memory>
 
@@ -28,6 +29,9 @@ struct CachedQuery
     sqlite3_stmt* statement = nullptr;
     int reprepares = 0;       // SQLite's count when the statement was prepared
     QList<int> schemaVersions;  // of the databases when it was translated
+    // The tables it reads ("SCHEMA.TABLE", upper case; a table SQLite named
+    // without its schema under every schema), as its preparation showed them.
+    QSet<QString> reads;
     quint64 lastUse = 0;
 
     CachedQuery() = default;

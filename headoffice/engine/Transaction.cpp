@@ -9,7 +9,11 @@
 // statement ever fails because another transaction committed meanwhile.
 
 #include "headoffice/engine/EngineCore.h"
+#include "headoffice/engine/SqlTokens.h"
 
+#include <QDataStream>
+#include <QIODevice>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -68,13 +72,183 @@ private:
     bool m_held = false;
 };
 
+// The files a list of changes writes: head office's ("main") and links'
+// (temporary tables belong to the connection, not to a file).
+QStringList filesOf(const QList<Change>& changes)
+{
+    QStringList files;
+    for (const Change& c : changes)
+        if (c.schema != QLatin1String("temp") && !files.contains(c.schema))
+            files << c.schema;
+    return files;
+}
+
+QByteArray encode(const QList<Change>& changes)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << qint32(changes.size());
+    for (const Change& c : changes) {
+        out << qint8(c.op) << c.schema << c.table << c.row.inserted << c.row.id << c.newRowid << qint32(c.values.size());
+        for (const Cell& v : c.values)
+            out << qint32(v.type) << v.i << v.d << v.bytes;
+    }
+    return bytes;
+}
+
+QList<Change> decode(const QByteArray& bytes)
+{
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_4);
+    qint32 n = 0;
+    in >> n;
+    QList<Change> changes;
+    for (qint32 k = 0; k < n && in.status() == QDataStream::Ok; ++k) {
+        Change c;
+        qint8 op = 0;
+        qint32 values = 0;
+        in >> op >> c.schema >> c.table >> c.row.inserted >> c.row.id >> c.newRowid >> values;
+        c.op = Change::Op(op);
+        for (qint32 v = 0; v < values && in.status() == QDataStream::Ok; ++v) {
+            Cell cell;
+            qint32 type = 0;
+            in >> type >> cell.i >> cell.d >> cell.bytes;
+            cell.type = type;
+            c.values << cell;
+        }
+        changes << c;
+    }
+    if (in.status() != QDataStream::Ok)
+        throw OraError{600, QStringLiteral("internal error code, arguments: [recover], [unreadable commit record]")};
+    return changes;
+}
+
+QString applied(const QString& file)
+{
+    return QStringLiteral("\"%1\".SYS_TX_APPLIED").arg(file);
+}
+
+// Whether a query reading these tables would see any of the changes.
+bool readsAnyOf(const QSet<QString>& reads, const QList<Change>& changes)
+{
+    for (const Change& c : changes)
+        if (reads.contains(sql::asciiUpper(c.schema) + QLatin1Char('.') + sql::asciiUpper(c.table)))
+            return true;
+    return false;
+}
+
 } // namespace
 
-ExecResult EngineCore::runStatement(Mode mode, const std::function<ExecResult()>& body)
+// SQLite commits a transaction over several WAL files one file after the
+// other: a process killed in between leaves some files committed and others
+// not. So a commit that writes more than one file goes in three steps:
+//  1. its changes are recorded in head office's file (SYS_TX_PENDING), alone;
+//  2. they are written to every file, each file marked in the same SQLite
+//     transaction (SYS_TX_APPLIED) with the commit's number;
+//  3. the record is deleted.
+// A record found at the next start belongs to a commit that was cut in step 2
+// (or before 3): every file without its mark gets its part of the changes
+// then (recoverCommits), so every file ends with all of the commit. A commit
+// cut before step 1 ended leaves nothing anywhere. Marks of ended commits are
+// dropped when a file next gets one.
+void EngineCore::commitChanges(const QList<Change>& list)
 {
-    // A query of a transaction without changes reads what is committed, like
-    // any statement outside a transaction: no lock, no wait.
-    if (mode == Mode::Read && redo.isEmpty()) {
+    auto rollbackQuietly = [this] {
+        try {
+            exec(QStringLiteral("ROLLBACK"));
+        } catch (const OraError&) {
+        }
+    };
+    const QStringList files = filesOf(list);
+    if (files.size() <= 1) {
+        exec(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            changes->replay(list);
+            exec(QStringLiteral("COMMIT"));
+        } catch (const OraError&) {
+            rollbackQuietly();
+            throw;
+        }
+        return;
+    }
+    const qint64 id = qint64(QRandomGenerator::global()->generate64() >> 1);
+    QList<Change> durable;
+    for (const Change& c : list)
+        if (c.schema != QLatin1String("temp"))
+            durable << c;
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        exec(QStringLiteral("INSERT INTO main.SYS_TX_PENDING (ID, REDO) VALUES (?, ?)"), {id, encode(durable)});
+        exec(QStringLiteral("COMMIT"));
+    } catch (const OraError&) {
+        rollbackQuietly();
+        throw;
+    }
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        changes->replay(list);
+        for (const QString& f : files) {
+            exec(QStringLiteral("DELETE FROM %1").arg(applied(f)));
+            exec(QStringLiteral("INSERT INTO %1 (ID) VALUES (?)").arg(applied(f)), {id});
+        }
+        exec(QStringLiteral("COMMIT"));
+    } catch (const OraError&) {
+        rollbackQuietly();
+        // Nothing of it reached a file: the record goes (should this fail
+        // too, the next start finds every file without the mark and tries the
+        // changes again, on the same rows).
+        try {
+            exec(QStringLiteral("DELETE FROM main.SYS_TX_PENDING WHERE ID = ?"), {id});
+        } catch (const OraError&) {
+        }
+        throw;
+    }
+    exec(QStringLiteral("DELETE FROM main.SYS_TX_PENDING WHERE ID = ?"), {id});
+}
+
+void EngineCore::recoverCommits()
+{
+    for (const QVariantList& record : query(QStringLiteral("SELECT ID, REDO FROM main.SYS_TX_PENDING ORDER BY rowid"))) {
+        const qint64 id = record.value(0).toLongLong();
+        const QList<Change> all = decode(record.value(1).toByteArray());
+        QList<Change> missing;
+        QStringList marks;
+        for (const QString& f : filesOf(all)) {
+            if (f != QLatin1String("main") && !linkSchemas.contains(f))
+                continue;  // a link this world no longer has
+            if (!query(QStringLiteral("SELECT 1 FROM %1 WHERE ID = ?").arg(applied(f)), {id}).isEmpty())
+                continue;
+            marks << f;
+            for (const Change& c : all)
+                if (c.schema == f)
+                    missing << c;
+        }
+        exec(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            changes->replay(missing);
+            for (const QString& f : marks)
+                exec(QStringLiteral("INSERT INTO %1 (ID) VALUES (?)").arg(applied(f)), {id});
+            exec(QStringLiteral("DELETE FROM main.SYS_TX_PENDING WHERE ID = ?"), {id});
+            exec(QStringLiteral("COMMIT"));
+        } catch (const OraError& e) {
+            try {
+                exec(QStringLiteral("ROLLBACK"));
+            } catch (const OraError&) {
+            }
+            qWarning("head office: a commit cut short could not be finished (%s); it is dropped", qPrintable(e.text()));
+            exec(QStringLiteral("DELETE FROM main.SYS_TX_PENDING WHERE ID = ?"), {id});
+        }
+        changes->reset();
+    }
+}
+
+ExecResult EngineCore::runStatement(Mode mode, const std::function<ExecResult()>& body, const QSet<QString>* reads)
+{
+    // A query of a transaction without changes (or none in the tables it
+    // reads) reads what is committed, like any statement outside a
+    // transaction: no lock, no wait, and no writer waits for it.
+    if (mode == Mode::Read && (redo.isEmpty() || (reads && !readsAnyOf(*reads, redo)))) {
         rownumAccepted.clear();
         return body();
     }
@@ -85,8 +259,11 @@ ExecResult EngineCore::runStatement(Mode mode, const std::function<ExecResult()>
     QDeadlineTimer waitDeadline(qMax(1, limits.lockWaitMs));
     if (deadline.deadlineNSecs() < waitDeadline.deadlineNSecs())
         waitDeadline = deadline;
+    QDeadlineTimer rowWaitDeadline = waitDeadline;
+    if (rowWaitMs >= 0 && QDeadlineTimer(rowWaitMs).deadlineNSecs() < waitDeadline.deadlineNSecs())
+        rowWaitDeadline = QDeadlineTimer(rowWaitMs);
     auto waitForHolder = [&](int holder) {
-        switch (locks->waitFor(sessionId, holder, waitDeadline, giveUp)) {
+        switch (locks->waitFor(sessionId, holder, rowWaitDeadline, giveUp)) {
         case RowLocks::Wait::Released:
             return;
         case RowLocks::Wait::Deadlock:
@@ -153,7 +330,13 @@ ExecResult EngineCore::runStatement(Mode mode, const std::function<ExecResult()>
             continue;
         }
         if (mode == Mode::WriteNow || !txOpen) {
-            exec(QStringLiteral("COMMIT"));
+            if (filesOf(made + sequences).size() <= 1) {
+                exec(QStringLiteral("COMMIT"));
+                return result;
+            }
+            // One statement writing several files commits as a transaction does.
+            exec(QStringLiteral("ROLLBACK"));
+            commitChanges(sequences + made);
             return result;
         }
         exec(QStringLiteral("ROLLBACK"));
@@ -178,14 +361,8 @@ void EngineCore::commitTransaction()
     if (!writer.acquire(QDeadlineTimer(qMax(1, limits.statementMs)), [this] { return stopped.load(); }))
         throw busy();
     try {
-        exec(QStringLiteral("BEGIN IMMEDIATE"));
-        changes->replay(redo);
-        exec(QStringLiteral("COMMIT"));
+        commitChanges(redo);
     } catch (const OraError&) {
-        try {
-            exec(QStringLiteral("ROLLBACK"));
-        } catch (const OraError&) {
-        }
         writer.release();
         rollbackTransaction();
         throw;

@@ -33,6 +33,7 @@ public:
     {
         if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
             fail();
+        registerLengthCheck(m_db);
     }
     ~Db() { sqlite3_close_v2(m_db); }
     void exec(const QString& sql)

@@ -1,5 +1,7 @@
 #include "headoffice/server/ConnectionWorker.h"
 
+#include <malloc.h>
+
 #include "headoffice/server/ResultStream.h"
 #include "headoffice/server/SocketIo.h"
 
@@ -316,7 +318,12 @@ void ConnectionWorker::serve(QTcpSocket& socket)
             break;
         }
         // Kept while it is of a usual size; one huge answer's memory goes with it.
+        const bool large = answer.capacity() > MaxSpareAnswer || reply.type == Type::Error;
         spare = answer.capacity() <= MaxSpareAnswer ? std::move(answer) : QByteArray();
+        // After a huge answer or a failed statement (a sort stopped by its
+        // limit, say) the free memory of the thread's heap goes back too.
+        if (large)
+            ::malloc_trim(0);
     }
 
     // A connection that ends any other way than by commit leaves nothing behind.

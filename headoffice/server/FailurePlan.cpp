@@ -66,7 +66,7 @@ bool FailureRules::apply(const QStringList& tokens, QString* error)
             ok = ok && next.dropAt >= 0;
         } else if (key == QLatin1String("fail-code") && hasValue) {
             next.failCode = value.trimmed().toInt(&ok);
-            ok = ok && next.failCode > 1 && next.failCode <= 99999;
+            ok = ok && next.failCode >= 1 && next.failCode <= 99999;
         } else if (key == QLatin1String("fail-text") && hasValue) {
             next.failText = value;
         } else if (key == QLatin1String("drop-on") && hasValue) {

@@ -84,7 +84,7 @@ bool StandInSettings::load(const QString& path, QString* error)
     password = v.value(QStringLiteral("Password"));
     world = v.value(QStringLiteral("World"));
     webRoot = v.value(QStringLiteral("WebRoot"));
-    controlSocket = v.value(QStringLiteral("ControlSocket"), protocol::defaultControlSocket(path));
+    controlSocket = protocol::controlSocketPath(path, v.value(QStringLiteral("ControlSocket")));
     if (!readPort(v, QStringLiteral("Port"), &port, error)
         || !readPort(v, QStringLiteral("WebPort"), &webPort, error)
         || !readPort(v, QStringLiteral("UpdatePort"), &updatePort, error)

@@ -20,6 +20,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <malloc.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -50,6 +51,16 @@ void keepSecretsIn()
     ::prctl(PR_SET_DUMPABLE, 0);
     const rlimit none = {0, 0};
     ::setrlimit(RLIMIT_CORE, &none);
+}
+
+// A large block (a big answer, a sort's run) is mapped for itself and goes
+// back to the system when it is freed. glibc would otherwise raise the
+// threshold after each such block and serve the next ones from its heap,
+// which it keeps: one hostile statement's memory would stay with the process.
+void returnLargeBlocks()
+{
+    ::mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
 }
 
 // A world made by an earlier version (or by hand) may be readable by others.
@@ -106,6 +117,7 @@ int fail(const QString& message)
 int main(int argc, char** argv)
 {
     keepSecretsIn();
+    returnLargeBlocks();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tallyra-headoffice"));
 

@@ -269,6 +269,131 @@ private slots:
         QCOMPARE(value(*b, next), QStringLiteral("004"));
     }
 
+    // A session's slow read (a cartesian sort stopped by its time limit)
+    // never holds up another session's write of other rows: outside a
+    // transaction, in one without changes, or in one whose changes are in
+    // tables the read does not read.
+    void slowReadDoesNotHoldWriters_data()
+    {
+        QTest::addColumn<QString>("before");  // what the reading session did first in its transaction
+        QTest::newRow("no transaction") << QString();
+        QTest::newRow("transaction without changes") << "SELECT COUNT(*) FROM ACCT";
+        QTest::newRow("changes elsewhere") << "UPDATE ACCT SET N = 5 WHERE ID='a'";
+    }
+
+    void slowReadDoesNotHoldWriters()
+    {
+        QFETCH(QString, before);
+        auto a = std::make_unique<Session>(m_config);
+        a->setLimits(SessionLimits{1500, 5000});
+        auto b = session(300);
+        if (!before.isEmpty()) {
+            a->begin();
+            a->execute(before);
+        }
+        Background slow(*a, QStringLiteral("SELECT A.*, B.* FROM ECM_AUTH_CONFIRM A, ECM_STORE_INFO B, ECM_STORE_INFO C, "
+                                           "ECM_AUTH_CONFIRM D, EDM_VENDOR_LINK E ORDER BY B.STORE_NM || C.ADDR DESC, D.POS_NO"));
+        QThread::msleep(200);
+        QElapsedTimer t;
+        t.start();
+        b->execute(QStringLiteral("UPDATE ACCT SET N = 7 WHERE ID='b'"));
+        b->execute(QStringLiteral("INSERT INTO ACCT VALUES ('z', 1)"));
+        QVERIFY2(t.elapsed() < 250, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(slow.code(), 1013);
+        QVERIFY(slow.elapsedMs() >= 1000);
+        if (!before.isEmpty())
+            a->rollback();
+    }
+
+    // Rows one transaction selected FOR UPDATE: another session's FOR UPDATE
+    // of them fails at once with NOWAIT, waits WAIT n seconds at most, or
+    // until the lock's transaction ends; its writes wait as for a changed
+    // row; other rows and plain reads never wait.
+    void selectForUpdate_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("code");      // after the wait, or at once
+        QTest::addColumn<int>("minMs");     // the wait at least
+        QTest::addColumn<int>("maxMs");     // the wait at most
+        QTest::newRow("nowait on the locked row") << "SELECT N FROM ACCT WHERE ID='a' FOR UPDATE NOWAIT" << 54 << 0 << 300;
+        QTest::newRow("nowait on every row") << "SELECT N FROM ACCT FOR UPDATE OF N NOWAIT" << 54 << 0 << 300;
+        QTest::newRow("nowait on another row") << "SELECT N FROM ACCT WHERE ID='b' FOR UPDATE NOWAIT" << 0 << 0 << 300;
+        QTest::newRow("wait n seconds") << "SELECT N FROM ACCT A WHERE A.ID='a' FOR UPDATE WAIT 1" << 54 << 900 << 2500;
+        QTest::newRow("waits the lock-wait limit") << "SELECT N FROM ACCT WHERE ID='a' FOR UPDATE" << 54 << 1400 << 3000;
+        QTest::newRow("a write waits") << "UPDATE ACCT SET N = 3 WHERE ID='a'" << 54 << 1400 << 3000;
+        QTest::newRow("a read does not") << "SELECT N FROM ACCT WHERE ID='a'" << 0 << 0 << 300;
+        QTest::newRow("over a join") << "SELECT X.N FROM ACCT X, ACCT Y WHERE X.ID = Y.ID FOR UPDATE" << 3001 << 0 << 300;
+        QTest::newRow("distinct") << "SELECT DISTINCT N FROM ACCT FOR UPDATE" << 1786 << 0 << 300;
+        QTest::newRow("skip locked") << "SELECT N FROM ACCT FOR UPDATE SKIP LOCKED" << 3001 << 0 << 300;
+    }
+
+    void selectForUpdate()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, code);
+        QFETCH(int, minMs);
+        QFETCH(int, maxMs);
+        auto a = session();
+        auto b = session(1500);
+        a->begin();
+        QCOMPARE(rowTexts(a->execute(QStringLiteral("SELECT ID, N FROM ACCT WHERE ID = :K FOR UPDATE"),
+                                     {Bind{QStringLiteral("K"), QStringLiteral("a")}})),
+                 QStringList{"a|1"});
+        b->begin();
+        Background w(*b, sql);
+        QCOMPARE(w.code(), code);
+        QVERIFY2(w.elapsedMs() >= minMs && w.elapsedMs() <= maxMs, qPrintable(QString::number(w.elapsedMs())));
+        b->rollback();
+        a->rollback();
+    }
+
+    // A FOR UPDATE that waits goes on when the lock's transaction ends, and
+    // reads what it left.
+    void selectForUpdateAfterTheCommit()
+    {
+        auto a = session();
+        auto b = session();
+        a->begin();
+        a->execute(QStringLiteral("SELECT N FROM ACCT WHERE ID='a' FOR UPDATE"));
+        a->execute(QStringLiteral("UPDATE ACCT SET N = 7 WHERE ID='a'"));
+        b->begin();
+        ExecResult seen;
+        std::unique_ptr<QThread> t(QThread::create([&] { seen = b->execute(QStringLiteral("SELECT N FROM ACCT WHERE ID='a' FOR UPDATE")); }));
+        t->start();
+        QVERIFY(!t->wait(300));
+        a->commit();
+        QVERIFY(t->wait(5000));
+        QCOMPARE(rowTexts(seen), QStringList{"7"});
+        // Now b holds the row.
+        QCOMPARE(oraCode(*a, QStringLiteral("SELECT N FROM ACCT WHERE ID='a' FOR UPDATE NOWAIT")), 54);
+        b->commit();
+        QCOMPARE(value(*a, QStringLiteral("SELECT N FROM ACCT WHERE ID='a' FOR UPDATE NOWAIT")), QStringLiteral("7"));
+    }
+
+    // A sequence moves for all, but CURRVAL is each session's own: ORA-08002
+    // before the session's first NEXTVAL, then the value it took.
+    void currentValueIsTheSessions()
+    {
+        auto a = session();
+        auto b = session();
+        a->execute(QStringLiteral("CREATE SEQUENCE CONC_S START WITH 10 NOCACHE"));
+        const QString next = QStringLiteral("SELECT CONC_S.NEXTVAL FROM DUAL");
+        const QString current = QStringLiteral("SELECT CONC_S.CURRVAL FROM DUAL");
+        QCOMPARE(oraCode(*a, current), 8002);
+        QCOMPARE(value(*a, next), QStringLiteral("10"));
+        QCOMPARE(oraCode(*b, current), 8002);
+        b->begin();
+        QCOMPARE(value(*b, next), QStringLiteral("11"));
+        b->rollback();
+        QCOMPARE(value(*a, current), QStringLiteral("10"));
+        QCOMPARE(value(*b, current), QStringLiteral("11"));
+        QCOMPARE(value(*a, next), QStringLiteral("12"));
+        QCOMPARE(oraCode(*b, QStringLiteral("CREATE SEQUENCE CONC_S")), 955);
+        b->execute(QStringLiteral("DROP SEQUENCE CONC_S"));
+        QCOMPARE(oraCode(*a, next), 2289);
+        QCOMPARE(oraCode(*a, current), 2289);
+    }
+
     // Two consoles run their command on different slots at once: procedure
     // call and ERP statements in one transaction each, both complete.
     void twoCommandsAtOnce()

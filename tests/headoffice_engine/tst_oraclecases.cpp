@@ -228,7 +228,7 @@ private slots:
     void refusals_data()
     {
         columns();
-        addError("select for update", "SELECT * FROM EVENTS FOR UPDATE", 3001);
+        addError("select for update over a join", "SELECT * FROM EVENTS, WORDS FOR UPDATE", 3001);
         addError("analytic function", "SELECT ROW_NUMBER() OVER (ORDER BY ID) FROM EVENTS", 3001);
         addError("(+) join", "SELECT 1 FROM EVENTS A, EVENTS B WHERE A.ID = B.ID(+)", 3001);
         addError("an SQLite function", "SELECT IFNULL(N, 0) FROM EVENTS", 904);
@@ -238,6 +238,88 @@ private slots:
         addError("lock table", "LOCK TABLE EVENTS IN EXCLUSIVE MODE", 3001);
     }
     void refusals() { check(); }
+
+    // Oracle's own numbers for what it refuses.
+    void oracleCodes_data()
+    {
+        columns();
+        addError("unique key", "INSERT INTO EVENTS (ID) VALUES ('e1')", 1);
+        addError("day past the month's last", "SELECT TO_DATE('2023-02-29','YYYY-MM-DD') FROM DUAL", 1839);
+        addError("April 31", "SELECT TO_DATE('2024-04-31 10:00:00','YYYY-MM-DD HH24:MI:SS') FROM DUAL", 1839);
+        addError("impossible date as text against a date", "SELECT ID FROM EVENTS WHERE AT = '2024-02-30 00:00:00'", 1839);
+        addError("day past any month", "SELECT TO_DATE('2024-01-32','YYYY-MM-DD') FROM DUAL", 1847);
+        addError("day zero", "SELECT TO_DATE('2024-01-00','YYYY-MM-DD') FROM DUAL", 1847);
+        addCase("leap day", "SELECT TO_CHAR(TO_DATE('2024-02-29','YYYY-MM-DD'),'MM-DD') FROM DUAL", {"02-29"});
+        addError("next value of no sequence", "SELECT NO_SUCH_SEQ.NEXTVAL FROM DUAL", 2289);
+        addError("current value of no sequence", "SELECT NO_SUCH_SEQ.CURRVAL FROM DUAL", 2289);
+        addError("dropping no sequence", "DROP SEQUENCE NO_SUCH_SEQ", 2289);
+        addError("sequence option not imitated", "CREATE SEQUENCE S2 INCREMENT BY 5", 3001);
+        QTest::newRow("NUL in a literal") << QStringLiteral("SELECT 'a") + QChar(0) + QStringLiteral("b' FROM DUAL")
+                                          << QStringList() << 911;
+        QTest::newRow("NUL in an insert")
+            << QStringLiteral("INSERT INTO WORDS VALUES ('") + QChar(0) + QStringLiteral("')") << QStringList() << 911;
+    }
+    void oracleCodes() { check(); }
+
+    // INSTR in all its forms: from a position (backwards from the end when
+    // negative), the n-th occurrence, overlapping matches, characters not bytes.
+    void instrForms_data()
+    {
+        columns();
+        addCase("first", "SELECT INSTR('CORPORATE FLOOR','OR') FROM DUAL", {"2"});
+        addCase("from a position", "SELECT INSTR('CORPORATE FLOOR','OR', 3) FROM DUAL", {"5"});
+        addCase("second from a position", "SELECT INSTR('CORPORATE FLOOR','OR', 3, 2) FROM DUAL", {"14"});
+        addCase("backwards, second", "SELECT INSTR('CORPORATE FLOOR','OR', -3, 2) FROM DUAL", {"2"});
+        addCase("backwards from the last", "SELECT INSTR('abcabc','c', -1) || '/' || INSTR('abcabc','c', -1, 2) FROM DUAL", {"6/3"});
+        addCase("overlapping", "SELECT INSTR('aaaa','aa', 1, 3) FROM DUAL", {"3"});
+        addCase("Korean counts characters", "SELECT INSTR('강남점 강남','강남', 2) FROM DUAL", {"5"});
+        addCase("position truncated", "SELECT INSTR('abcb','b', 2.9, 2) FROM DUAL", {"4"});
+        addCase("position as text", "SELECT INSTR('abcb','b', '3') FROM DUAL", {"4"});
+        addCase("none left", "SELECT INSTR('abcb','b', 1, 3) FROM DUAL", {"0"});
+        addCase("position zero", "SELECT INSTR('abc','b', 0) FROM DUAL", {"0"});
+        addCase("position past the end", "SELECT INSTR('abc','b', 10) || INSTR('abc','b', -10) FROM DUAL", {"00"});
+        addCase("null occurrence", "SELECT NVL(INSTR('abc','b', 1, NULL), -1) FROM DUAL", {"-1"});
+        addCase("on a column", "SELECT ID FROM EVENTS WHERE INSTR(CODE, '0', 1, 2) = 2", {"e4"});
+        addError("occurrence zero", "SELECT INSTR('abc','b', 1, 0) FROM DUAL", 1428);
+        addError("five arguments", "SELECT INSTR('abc','b', 1, 1, 1) FROM DUAL", 909);
+    }
+    void instrForms() { check(); }
+
+    // VARCHAR2(n) and CHAR(n) hold n bytes of UTF-8, as Oracle's do by
+    // default: a Korean syllable takes three. The error names both lengths.
+    void lengthsInBytes()
+    {
+        Session s(m_config);
+        s.execute(QStringLiteral("CREATE TABLE LENS (V VARCHAR2(6), C CHAR(3))"));
+        const struct
+        {
+            const char* sql;
+            int code;
+        } cases[] = {
+            {"INSERT INTO LENS (V) VALUES ('가나')", 0},
+            {"INSERT INTO LENS (V) VALUES ('abcdef')", 0},
+            {"INSERT INTO LENS (V) VALUES ('가나다')", 12899},
+            {"INSERT INTO LENS (V) VALUES ('가나a')", 12899},
+            {"INSERT INTO LENS (V) VALUES ('abcdefg')", 12899},
+            {"INSERT INTO LENS (V) VALUES (1234567)", 12899},
+            {"INSERT INTO LENS (C) VALUES ('가')", 0},
+            {"INSERT INTO LENS (C) VALUES ('가a')", 12899},
+            {"UPDATE LENS SET V = V || '가' WHERE V = '가나'", 12899},
+            {"UPDATE LENS SET V = '다라' WHERE V = '가나'", 0},
+            {"INSERT INTO LENS (V) SELECT '마바사' FROM DUAL", 12899},
+        };
+        for (const auto& c : cases)
+            QVERIFY2(oraCode(s, QString::fromUtf8(c.sql)) == c.code, c.sql);
+        QCOMPARE(rowTexts(s.execute(QStringLiteral("SELECT V FROM LENS WHERE V IS NOT NULL ORDER BY V"))),
+                 (QStringList{"abcdef", "다라"}));
+        try {
+            s.execute(QStringLiteral("INSERT INTO LENS (V) VALUES ('가나다')"));
+            QFAIL("accepted");
+        } catch (const OraError& e) {
+            QCOMPARE(e.text(), QStringLiteral("ORA-12899: value too large for column \"TALLYRA\".\"LENS\".\"V\" (actual: 9, maximum: 6)"));
+        }
+        s.execute(QStringLiteral("DROP TABLE LENS"));
+    }
 
     // Result columns are named as Oracle names them, and dates come back as dates.
     void resultColumns()

@@ -5,6 +5,7 @@
 #include "StandInFixture.h"
 
 #include "headoffice/driver/RegisterDriver.h"
+#include "support/OraSession.h"
 
 #include <QElapsedTimer>
 #include <QSqlError>
@@ -35,6 +36,7 @@ private slots:
     void refusedConnections();
     void badFramesDoNotHurtTheServer();
     void serverGoneIsFatal();
+    void consoleSessionTellsRefusalFromLoss();
 
 private:
     QSqlDatabase open(const QString& name, int timeoutMs = 3000);
@@ -228,7 +230,7 @@ void TestDriverServer::statementErrorKeepsConnection()
     QSqlQuery q(db);
     QVERIFY(!q.exec(QStringLiteral("SELECT * FROM NO_SUCH_TABLE")));
     QCOMPARE(q.lastError().type(), QSqlError::StatementError);
-    QVERIFY(q.lastError().nativeErrorCode() != QLatin1String("1"));
+    QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("942"));
     QVERIFY(q.lastError().databaseText().startsWith(QLatin1String("ORA-")));
     QVERIFY(db.isOpen());
     QCOMPARE(itemCount(db), 3);
@@ -314,7 +316,7 @@ void TestDriverServer::droppedConnectionRollsBack()
     QSqlQuery qa(a);
     QVERIFY(qa.exec(QStringLiteral("INSERT INTO ITEMS VALUES (12, 'lost', 1)")));
     QVERIFY(!qa.exec(QStringLiteral("SELECT 'drop me'")));
-    QCOMPARE(qa.lastError().nativeErrorCode(), QStringLiteral("1"));
+    QCOMPARE(qa.lastError().nativeErrorCode(), QStringLiteral("3113"));
     QVERIFY(!a.isOpen());
 
     // The server rolled the insert back, and released its lock: b can write.
@@ -331,16 +333,20 @@ void TestDriverServer::failureOnDemand_data()
     QTest::addColumn<QString>("text");         // databaseText expected, or empty
     QTest::addColumn<bool>("openAfter");
 
-    QTest::newRow("stall at connect") << QStringList{QStringLiteral("stall")} << 0 << QStringLiteral("1") << QString() << false;
-    QTest::newRow("drop at 2nd statement") << QStringList{QStringLiteral("drop-at=2")} << 2 << QStringLiteral("1") << QString() << false;
+    QTest::newRow("stall at connect") << QStringList{QStringLiteral("stall")} << 0 << QStringLiteral("3113") << QString() << false;
+    QTest::newRow("drop at 2nd statement") << QStringList{QStringLiteral("drop-at=2")} << 2 << QStringLiteral("3113") << QString() << false;
     QTest::newRow("drop on pattern") << QStringList{QStringLiteral("drop-on=from\\s+items\\s+where id = 3")} << 3
-                                     << QStringLiteral("1") << QString() << false;
-    QTest::newRow("stall on pattern") << QStringList{QStringLiteral("stall-on=ID = 2")} << 2 << QStringLiteral("1") << QString()
+                                     << QStringLiteral("3113") << QString() << false;
+    QTest::newRow("stall on pattern") << QStringList{QStringLiteral("stall-on=ID = 2")} << 2 << QStringLiteral("3113") << QString()
                                       << false;
     QTest::newRow("injected error")
         << QStringList{QStringLiteral("fail-on=ID = 2"), QStringLiteral("fail-code=20001"),
                        QStringLiteral("fail-text=스토어가 없습니다.")}
         << 2 << QStringLiteral("20001") << QStringLiteral("ORA-20001: 스토어가 없습니다.") << true;
+    QTest::newRow("injected unique key")
+        << QStringList{QStringLiteral("fail-on=ID = 2"), QStringLiteral("fail-code=1"),
+                       QStringLiteral("fail-text=unique constraint (TALLYRA.PK_ITEMS) violated")}
+        << 2 << QStringLiteral("1") << QStringLiteral("ORA-00001: unique constraint (TALLYRA.PK_ITEMS) violated") << true;
 }
 
 void TestDriverServer::failureOnDemand()
@@ -430,7 +436,7 @@ void TestDriverServer::serverGoneIsFatal()
     m_fixture.stop();
     QSqlQuery q(db);
     QVERIFY(!q.exec(QStringLiteral("SELECT COUNT(*) FROM ITEMS")));
-    QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("1"));
+    QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("3113"));
     QVERIFY(!db.isOpen());
     QVERIFY(!db.rollback());
 
@@ -442,3 +448,37 @@ void TestDriverServer::serverGoneIsFatal()
 
 QTEST_GUILESS_MAIN(TestDriverServer)
 #include "tst_driver_server.moc"
+
+// The console's session decides from Oracle's codes alone: a unique-key
+// violation (ORA-00001) leaves it open, the server's loss (ORA-03113) ends it.
+void TestDriverServer::consoleSessionTellsRefusalFromLoss()
+{
+    TOraSession session(QStringLiteral("console"));
+    session.setDriverName(QString::fromLatin1(HeadOfficeDriverName));
+    session.setServer(QStringLiteral("127.0.0.1:%1:%2").arg(m_fixture.port()).arg(QString::fromLatin1(StandInFixture::Sid)));
+    session.setUsername(QString::fromLatin1(StandInFixture::Account));
+    session.setPassword(QString::fromLatin1(StandInFixture::Password));
+    session.setConnectionTimeout(3000);
+    QVERIFY2(session.Connect(), qPrintable(session.lastError().text()));
+    QSqlQuery q(session.database());
+    QVERIFY(session.exec(q, QStringLiteral("CREATE TABLE UQ (K VARCHAR2(5) PRIMARY KEY)")));
+    QVERIFY(session.exec(q, QStringLiteral("INSERT INTO UQ VALUES ('a')")));
+
+    QVERIFY(session.StartTransaction());
+    QVERIFY(!session.exec(q, QStringLiteral("INSERT INTO UQ VALUES ('a')")));
+    QCOMPARE(session.lastError().nativeErrorCode(), QStringLiteral("1"));
+    QVERIFY2(session.lastError().databaseText().startsWith(QLatin1String("ORA-00001: unique constraint")),
+             qPrintable(session.lastError().databaseText()));
+    QVERIFY(!session.isFatal(session.lastError()));
+    QVERIFY(session.Connected());
+    QVERIFY(session.exec(q, QStringLiteral("INSERT INTO UQ VALUES ('b')")));
+    QVERIFY(session.Commit());
+
+    m_fixture.stop();
+    QVERIFY(!session.exec(q, QStringLiteral("SELECT COUNT(*) FROM UQ")));
+    QCOMPARE(session.lastError().nativeErrorCode(), QStringLiteral("3113"));
+    QVERIFY(session.isFatal(session.lastError()));
+    session.Disconnect();
+    QString error;
+    QVERIFY2(m_fixture.start(&error), qPrintable(error));
+}

@@ -205,7 +205,7 @@ void TestPrograms::killedServerIsFatal()
 
     QSqlQuery q(db);
     QVERIFY(!q.exec(QStringLiteral("SELECT COUNT(*) FROM ITEMS")));
-    QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("1"));
+    QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("3113"));
     QVERIFY(!db.isOpen());
 }
 
@@ -355,10 +355,16 @@ void TestPrograms::secretsStayOnDisk()
 void TestPrograms::refusalLiftedFromTheCommandLine()
 {
     QVERIFY(startServer());
-    auto client = [&](const QStringList& args, QByteArray* err) {
+    // The configuration named as given, or relative to the folder above it.
+    const QFileInfo configFile(m_config);
+    const QString above = QFileInfo(configFile.absolutePath()).absolutePath();
+    auto client = [&](const QStringList& args, QByteArray* err, bool relative = false) {
         QProcess p;
+        if (relative)
+            p.setWorkingDirectory(above);
+        const QString config = relative ? QDir(above).relativeFilePath(configFile.absoluteFilePath()) : m_config;
         p.start(bin(QStringLiteral("headoffice/client/tallyra-ho-client")),
-                QStringList{QStringLiteral("--config"), m_config, QStringLiteral("--timeout"), QStringLiteral("3000")} + args);
+                QStringList{QStringLiteral("--config"), config, QStringLiteral("--timeout"), QStringLiteral("3000")} + args);
         if (!p.waitForFinished(15000)) {
             p.kill();
             p.waitForFinished();
@@ -371,8 +377,8 @@ void TestPrograms::refusalLiftedFromTheCommandLine()
     QCOMPARE(client({QStringLiteral("--control"), QStringLiteral("refuse")}, &err), 0);
     QCOMPARE(client({QStringLiteral("SELECT COUNT(*) FROM ITEMS")}, &err), 1);
     QVERIFY2(err.startsWith("ORA-12541"), err.constData());
-    QCOMPARE(client({QStringLiteral("--control"), QStringLiteral("accept")}, &err), 0);
-    QCOMPARE(client({QStringLiteral("SELECT COUNT(*) FROM ITEMS")}, &err), 0);
+    QCOMPARE(client({QStringLiteral("--control"), QStringLiteral("accept")}, &err, true), 0);
+    QCOMPARE(client({QStringLiteral("SELECT COUNT(*) FROM ITEMS")}, &err, true), 0);
 
     // The control socket is the owner's, and wants the account like the port does.
     const QString socket = m_config + QStringLiteral(".control");

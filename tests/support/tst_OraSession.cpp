@@ -13,13 +13,22 @@ private slots:
         QTest::addColumn<QString>("driver");
         QTest::addColumn<QString>("code");
         QTest::addColumn<bool>("fatal");
-        QTest::newRow("stand-in, lost") << "QTALLYRAHO" << "1" << true;
-        QTest::newRow("stand-in, refused statement") << "QTALLYRAHO" << "20001" << false;
-        QTest::newRow("stand-in, no code") << "QTALLYRAHO" << "" << false;
-        QTest::newRow("oracle, unique key") << "QOCI" << "1" << false;
-        QTest::newRow("oracle, end of file on channel") << "QOCI" << "3113" << true;
-        QTest::newRow("oracle, not connected") << "QOCI" << "3114" << true;
-        QTest::newRow("oracle, table missing") << "QOCI" << "942" << false;
+        // Both drivers give Oracle's own numbers: one table for both.
+        for (const char* driver : {"QOCI", "QTALLYRAHO"}) {
+            auto row = [&](const char* what, const char* code, bool fatal) {
+                QTest::addRow("%s, %s", driver, what) << QString::fromLatin1(driver) << QString::fromLatin1(code) << fatal;
+            };
+            row("unique key", "1", false);
+            row("end of file on channel", "3113", true);
+            row("not connected", "3114", true);
+            row("connection closed", "3135", true);
+            row("error sending", "12571", true);
+            row("session killed", "28", true);
+            row("not logged on", "1012", true);
+            row("table missing", "942", false);
+            row("application error", "20001", false);
+            row("no code", "", false);
+        }
     }
 
     void lostConnectionCodes()
