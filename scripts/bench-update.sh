@@ -22,7 +22,7 @@ build="${TALLYRA_BUILD_DIR:-$root/build}"
 export TALLYRA_BUILD_DIR="$build"
 runs="${TALLYRA_BENCH_RUNS:-5}"
 
-for tool in curl cabextract gcab; do
+for tool in curl cabextract gcab python3; do
   command -v "$tool" >/dev/null || { echo "bench-update.sh: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
 done
 bash "$root/scripts/build.sh" tallyra-headoffice tallyra-release update-bench >/dev/null
