@@ -31,6 +31,9 @@ QByteArray StoredBytes(const Value& value);
 // could not be written.
 bool Write(TKXRegEdit& reg, const TInstallRecord& record);
 
+// Whether the key is there.
+bool Exists(const TKXRegEdit& reg);
+
 // The key with all its subkeys; true also when it was not there.
 bool Erase(TKXRegEdit& reg);
 
