@@ -171,9 +171,9 @@ void TestCommandFlow::everyCommandEndToEnd_data()
 
     QTest::newRow("install: ERP store reactivated, POS inserted; local both inserted")
         << "A0001" << QStringList() << QStringList() << "S0001" << "01" << 2 << true << "YY YY" << "YN YN" << kDefault << true;
-    QTest::newRow("remove: both sides deactivated")
+    QTest::newRow("remove: POS deactivated on both sides; the ERP store stays, its POS 05 is in use there")
         << "A0002" << QStringList() << QStringList{seedStore.arg("S0001", "Y"), seedPos.arg("S0001", "2")} << "S0001" << "2"
-        << 3 << false << "NY NY" << "NN NN" << kDefault << false;
+        << 3 << false << "YN NY" << "NN NN" << kDefault << false;
     QTest::newRow("reinstall: ERP both inserted; local store reactivated, POS inserted")
         << "A0012" << QStringList() << QStringList{seedStore.arg("S0004", "N")} << "S0004" << "02" << 4 << true << "YY YY"
         << "YN YN" << kDefault << true;

@@ -210,16 +210,16 @@ void TestCommandGuards::releaseKeepsTheStoreWhileAnotherPosIsInUse_data()
     QTest::addColumn<QString>("erp");           // ERP store + POS 2 afterwards
     QTest::addColumn<QString>("local");         // local store + POS 2 afterwards
 
-    const QString erpPos05 = QStringLiteral("INSERT INTO SS_MASTER@ERP_SEOUL (STORE_IDX, POS_NO, USE_YN, SEND_YN) "
-                                            "VALUES ('S0001', '05', '%1', 'N')");
+    // The demo's ERP database has 강남점 POS 05 in use.
+    const QString erpPos05 = QStringLiteral("UPDATE SS_MASTER@ERP_SEOUL SET USE_YN='N' WHERE STORE_IDX='S0001' AND POS_NO='05'");
     QTest::newRow("last POS of the store: both rows released")
-        << QStringList() << "" << "NY NY" << "NN NN";
+        << QStringList{erpPos05} << "" << "NY NY" << "NN NN";
     QTest::newRow("another POS released already: both rows released")
-        << QStringList{erpPos05.arg("N")} << "N" << "NY NY" << "NN NN";
+        << QStringList{erpPos05} << "N" << "NY NY" << "NN NN";
     QTest::newRow("another POS in use on both sides: the store rows stay")
-        << QStringList{erpPos05.arg("Y")} << "Y" << "YN NY" << "YY NN";
+        << QStringList() << "Y" << "YN NY" << "YY NN";
     QTest::newRow("in use only locally: the local store row stays")
-        << QStringList() << "Y" << "NY NY" << "YY NN";
+        << QStringList{erpPos05} << "Y" << "NY NY" << "YY NN";
 }
 
 void TestCommandGuards::releaseKeepsTheStoreWhileAnotherPosIsInUse()
