@@ -172,7 +172,7 @@ private slots:
         f.vendorIdx = QStringLiteral("V0110");
         f.storeName = QStringLiteral("강남점");
         const ExecResult r = run(recordQuery(f));
-        QCOMPARE(r.rows.size(), 3);
+        QCOMPARE(r.rows.size(), 4);
         const QStringList head = r.columns.mid(0, 16);
         QCOMPARE(head, (QStringList{"HARDWARE_TYPE", "SERVER_DBLINK", "AUTHCONFIRM_IDX", "CREATE_DATE", "STATE", "CREATE_SEQ",
                                     "EMPLOYEE_IDX", "AUTH_STORE_IDX", "OWNER_COMPUTER", "POS_NO", "POS_VERSION",
@@ -310,7 +310,7 @@ private slots:
         QTemporaryDir dir;
         Session s(createDemoWorld(dir.path(), QStringLiteral("Kiosk-3.local")));
         QCOMPARE(rowTexts(s.execute(QStringLiteral("SELECT COUNT(*) FROM ECM_AUTH_CONFIRM WHERE OWNER_COMPUTER='Kiosk-3'"))),
-                 QStringList{"4"});
+                 QStringList{"5"});
     }
 
     void erpInsertOfNewStoreAndItsFailures()

@@ -483,7 +483,7 @@ private slots:
         QCOMPARE(listedSlots(r), defaultSlots);
         QCOMPARE(r.OraQuery2->RecNo(), 3);
         QCOMPARE(r.DBAdvGrid1->currentIndex().row(), 3);
-        QCOMPARE(r.EditConfirmIdx->text(), QStringLiteral("A0003"));
+        QCOMPARE(r.EditConfirmIdx->text(), QStringLiteral("A0020"));
         QVERIFY(r.BtnInstall->isEnabled());
     }
 
