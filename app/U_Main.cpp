@@ -6,6 +6,7 @@
 #include "app/Skins.h"
 #include "app/StatusBar.h"
 #include "check/U_InstallCheck.h"
+#include "check/KeyOwnership.h"
 #include "commands/CommandsController.h"
 #include "commands/KXRegEdit.h"
 #include "localdb/LocalDbEnvironment.h"
@@ -113,13 +114,18 @@ TfmTallyraAuthService::TfmTallyraAuthService(QWidget* parent)
     commands.records = Records;
     commands.authReg = AuthReg;
     commands.iniInfo = IniInfo;
-    commands.showMessageBox = [this](const QString& text, int kind) { return ShowMessageBox(text, kind); };
+    commands.showMessageBox = [this](const QString& text, int kind, const QString& detail) {
+        return ShowMessageBox(text, kind, detail);
+    };
     commands.isServerActive = [this](bool showMessage) { return IsServerActive(showMessage); };
     commands.confirmStore = [this](const QString& storeIdx, const QString& storeNm, const QString& ceoNm,
                                    const QString& bizNo) { return ConfirmStore(storeIdx, storeNm, ceoNm, bizNo); };
     commands.loginEmployeeIdx = [this] { return LoginEmployeeIdx; };
     commands.appVersion = [this] { return AppVersion; };
     commands.localIPAddress = [this] { return GetLocalIPAddress(); };
+    commands.guardKey = [this](const TInstallRecord& record, int code, const QString& regKey) {
+        return KeyOwnership::Judge(ServerSession, record, code, regKey);
+    };
     Commands = new TCommandsController(commands, this);
     connect(Records->BtnInstall, &QPushButton::clicked, this, [this] {
         try {

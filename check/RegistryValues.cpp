@@ -106,6 +106,18 @@ QStringList Differing(const TKeyState& state, const TInstallRecord& record)
     return names;
 }
 
+bool SameValues(const TInstallRecord& a, const TInstallRecord& b)
+{
+    const QList<PosConfiguration::Value> va = PosConfiguration::Values(a);
+    const QList<PosConfiguration::Value> vb = PosConfiguration::Values(b);
+    for (qsizetype i = 0; i < va.size(); ++i) {
+        if (PosConfiguration::StoredBytes(va[i]) != PosConfiguration::StoredBytes(vb[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QStringList Evidence(const TKeyState& state, const TInstallRecord* record)
 {
     QStringList lines;

@@ -33,6 +33,9 @@ QString Display(const QString& name, const QByteArray& stored);
 // completed install of `record` leaves (a missing value differs).
 QStringList Differing(const TKeyState& state, const TInstallRecord& record);
 
+// Whether installs of the two records leave the same seven values.
+bool SameValues(const TInstallRecord& a, const TInstallRecord& b);
+
 // One evidence line a value: what the key holds beside what head office has.
 QStringList Evidence(const TKeyState& state, const TInstallRecord* record);
 

@@ -41,12 +41,41 @@ void SlotJudge::registry(const THoSlot& s, bool installed)
         return;
     }
     if (owners.size() > 1) {
-        m_report.add(key(s, "registry"), m_section, title, V::Problem,
-                     QStringLiteral("같은 키를 쓰는 POS(%1)가 이 컴퓨터에 둘 이상 설치되어 있습니다. 어느 것을 쓸지 "
-                                    "정할 수 없어 수리하지 않습니다. 본사에 문의하십시오.")
-                         .arg(owners.join(QStringLiteral(", "))),
-                     evidence + RegistryValues::Evidence(state, &s.record));
-        return;
+        // Several slots installed here read this key. When they would all write
+        // the same values the key is theirs alike; otherwise it can hold one of
+        // them, and writing another's values would take it from that one.
+        bool alike = true;
+        const THoSlot* holder = nullptr;
+        for (const THoSlot& o : m_ho.posSlots) {
+            if (!owners.contains(o.idx) || o.idx == s.idx) {
+                continue;
+            }
+            alike &= o.detailed && RegistryValues::SameValues(o.record, s.record);
+            if (o.detailed && state.exists && RegistryValues::Differing(state, o.record).isEmpty()) {
+                holder = &o;
+            }
+        }
+        if (!alike) {
+            const bool mine = state.exists && RegistryValues::Differing(state, s.record).isEmpty();
+            QString summary;
+            if (mine) {
+                summary = QStringLiteral("POS 설정 7개 값이 본사와 같습니다. 같은 키를 쓰는 다른 POS(%1)도 이 컴퓨터에 설치되어 "
+                                         "있습니다.")
+                              .arg(owners.join(QStringLiteral(", ")));
+            } else if (holder) {
+                summary = QStringLiteral("이 키에는 같은 키를 쓰는 POS %1의 설정이 들어 있습니다. 이 POS의 값으로 고치면 그 "
+                                         "POS가 설정을 잃으므로 수리하지 않습니다. 둘 중 하나를 제거하도록 관할센터에 "
+                                         "문의하십시오.")
+                              .arg(holder->idx);
+            } else {
+                summary = QStringLiteral("같은 키를 쓰는 POS(%1)가 이 컴퓨터에 둘 이상 설치되어 있습니다. 어느 것을 쓸지 "
+                                         "정할 수 없어 수리하지 않습니다. 본사에 문의하십시오.")
+                              .arg(owners.join(QStringLiteral(", ")));
+            }
+            m_report.add(key(s, "registry"), m_section, title, mine ? V::Ok : V::Problem, summary,
+                         evidence + RegistryValues::Evidence(state, &s.record));
+            return;
+        }
     }
     const QStringList differing = RegistryValues::Differing(state, s.record);
     evidence << RegistryValues::Evidence(state, &s.record);

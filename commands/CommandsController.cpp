@@ -4,6 +4,7 @@
 #include "commands/KXRegEdit.h"
 #include "commands/LocalPos.h"
 #include "commands/PosConfiguration.h"
+#include "commands/ProvisioningStatements.h"
 #include "records/OraQuery.h"
 #include "records/RecordsController.h"
 #include "support/OraSession.h"
@@ -15,15 +16,30 @@
 #include <QPushButton>
 
 namespace {
-const QString kRegistryWriteFailed =
-    QStringLiteral("POS 설정(레지스트리)을 기록하지 못하였습니다.\r본사와 데이터베이스에는 작업이 반영되었습니다.\r"
-                   "관리자 권한으로 콘솔을 다시 실행한 뒤 같은 작업을 다시 진행해 주십시오.");
 // A lost head office has been worded by the window already (with its offer to
 // start again); the command says only that it did not finish.
 const QString kConnectionLost = QStringLiteral("본사 서버와의 연결이 끊어져 작업을 마치지 못하였습니다.");
-const QString kRegistryEraseFailed =
-    QStringLiteral("POS 설정(레지스트리)을 삭제하지 못하였습니다.\r"
-                   "관리자 권한으로 콘솔을 다시 실행한 뒤 같은 작업을 다시 진행해 주십시오.");
+const QString kNothingChanged = QStringLiteral("바뀐 것은 없습니다.");
+
+QString keyName(const TKXRegEdit* reg)
+{
+    return reg ? reg->REGKEY().section(QLatin1Char('\\'), -1) : QString();
+}
+
+// Why head office did not take the command, in the console's words.
+QString headOfficeReason(const std::exception& e)
+{
+    if (IsConnectionLost(e)) {
+        return kConnectionLost;
+    }
+    const QString text = ErrorText(e);
+    if (text.contains(QLatin1String("ORA-00054")) || text.contains(QLatin1String("ORA-00060"))) {
+        return QStringLiteral("다른 콘솔이 같은 POS를 작업하고 있어 본사에서 처리하지 못하였습니다. 잠시 뒤 목록을 "
+                              "갱신하고 다시 진행해 주십시오.");
+    }
+    return QStringLiteral("본사에서 작업을 처리하지 못하였습니다. 잠시 뒤 다시 진행하고, 같은 일이 되풀이되면 "
+                          "관할센터에 문의해 주십시오.");
+}
 } // namespace
 
 TCommandsController::TCommandsController(const TCommandsContext& context, QObject* parent)
@@ -31,7 +47,7 @@ TCommandsController::TCommandsController(const TCommandsContext& context, QObjec
     , m_ctx(context)
 {
     setObjectName(QStringLiteral("Commands"));
-    const auto box = [this](const QString& text, int kind) { return message(text, kind); };
+    const auto box = [this](const QString& text, int kind, const QString& detail) { return message(text, kind, detail); };
     LocalPos = new TLocalPos(box, this);
     Erp = new TErpProvisioning(m_ctx.session, m_ctx.iniInfo, box, this);
     ServerTransaction = new TOraTransaction(QStringLiteral("ServerTransaction"), m_ctx.session, this);
@@ -48,9 +64,9 @@ TCommandsController::TCommandsController(const TCommandsContext& context, QObjec
 
 TCommandsController::~TCommandsController() = default;
 
-int TCommandsController::message(const QString& text, int kind)
+int TCommandsController::message(const QString& text, int kind, const QString& detail)
 {
-    return m_ctx.showMessageBox ? m_ctx.showMessageBox(text, kind) : 1;
+    return m_ctx.showMessageBox ? m_ctx.showMessageBox(text, kind, detail) : 1;
 }
 
 TInstallRecord TCommandsController::SelectedRecord() const
@@ -96,38 +112,110 @@ void TCommandsController::BtnInstallClick()
         return;
     }
     const QString caption = rc->BtnInstall->text();
+    // Before anything is asked: a key another slot uses is left alone, and a
+    // link name that could change a statement never reaches head office.
+    TKeyVerdict key;
+    if (m_ctx.guardKey && m_ctx.authReg) {
+        TWaitIndicator wait(QStringLiteral("POS 설정을 확인하는 중입니다..."));
+        key = m_ctx.guardKey(record, code, m_ctx.authReg->REGKEY());
+    }
+    if (key.kind == TKeyVerdict::Refuse) {
+        message(caption + QStringLiteral(" 실패:") + key.text, 1, key.detail);
+        return;
+    }
+    if (code != ReturnRemovalCommand && !ErpSql::IsPlainLinkName(record.serverDblink)) {
+        message(caption + QStringLiteral(" 실패:본사에 등록된 이 매장의 ERP 데이터베이스 링크 이름이 올바르지 않아 작업을 "
+                                         "시작하지 않았습니다. ")
+                    + kNothingChanged + QStringLiteral("\r관할센터에 문의해 주십시오."),
+                1, QStringLiteral("SERVER_DBLINK: ") + record.serverDblink);
+        return;
+    }
     if (message(caption + QStringLiteral("작업을 진행하시겠습니까?"), 2) != 1) {
         return;
     }
     if (code == ReturnRemovalCommand) {
-        if (!m_ctx.authReg || !PosConfiguration::Erase(*m_ctx.authReg)) {
-            message(kRegistryEraseFailed);
-        }
+        returnRemoval(caption, key);
         return;
     }
     if (!m_ctx.confirmStore || !m_ctx.confirmStore(record.storeIdx, record.storeNm, record.ceoNm, record.bizNo)) {
         return;
     }
-    runCommand(record, code, caption);
+    runCommand(record, code, caption, key);
 }
 
-bool TCommandsController::provision(const TInstallRecord& record, int code, QString& failed, bool& localCommitted)
+void TCommandsController::returnRemoval(const QString& caption, const TKeyVerdict& key)
+{
+    const QString name = keyName(m_ctx.authReg);
+    if (key.kind == TKeyVerdict::KeepKey) {
+        message(caption + QStringLiteral(" 완료\r") + key.text);
+        return;
+    }
+    const bool existed = PosConfiguration::Exists(*m_ctx.authReg);
+    if (!PosConfiguration::Erase(*m_ctx.authReg)) {
+        message(caption + QStringLiteral(" 실패:POS 설정(레지스트리 키 %1)을 삭제하지 못하였습니다.\r관리자 권한으로 콘솔을 "
+                                         "다시 실행한 뒤 다시 진행해 주십시오.")
+                              .arg(name));
+        return;
+    }
+    message(caption
+            + (existed ? QStringLiteral(" 완료\rPOS 설정(레지스트리 키 %1)을 삭제하였습니다.")
+                       : QStringLiteral(" 완료\r지울 POS 설정(레지스트리 키 %1)이 없었습니다. 바뀐 것은 없습니다."))
+                  .arg(name));
+}
+
+bool TCommandsController::provision(const TInstallRecord& record, int code, TStepFailure& failed, bool& localCommitted)
 {
     localCommitted = false;
     const bool install = IsInstallCommand(code);
-    const bool erp = install ? Erp->RegisterERPStore(record) : Erp->ReleaseERPStore(record);
+    const bool erp = install ? Erp->RegisterERPStore(record, &failed) : Erp->ReleaseERPStore(record, &failed);
     if (!erp) {
-        failed = install ? QStringLiteral("ERP 데이터베이스에 매장을 등록하지 못하여 작업을 취소하였습니다.")
-                         : QStringLiteral("ERP 데이터베이스에서 매장을 해제하지 못하여 작업을 취소하였습니다.");
+        failed.text += QLatin1Char('\r')
+            + (install ? QStringLiteral("ERP 데이터베이스에 매장을 등록하지 못하여 작업을 취소하였습니다.")
+                       : QStringLiteral("ERP 데이터베이스에서 매장을 해제하지 못하여 작업을 취소하였습니다."));
         return false;
     }
-    localCommitted = install ? LocalPos->RegisterLocalStore(record) : LocalPos->ReleaseLocalStore(record);
+    localCommitted = install ? LocalPos->RegisterLocalStore(record, &failed) : LocalPos->ReleaseLocalStore(record, &failed);
     if (!localCommitted) {
-        failed = install ? QStringLiteral("로컬 데이터베이스에 매장을 등록하지 못하여 작업을 취소하였습니다.")
-                         : QStringLiteral("로컬 데이터베이스에서 매장을 해제하지 못하여 작업을 취소하였습니다.");
+        failed.text += QLatin1Char('\r')
+            + (install ? QStringLiteral("로컬 데이터베이스에 매장을 등록하지 못하여 작업을 취소하였습니다.")
+                       : QStringLiteral("로컬 데이터베이스에서 매장을 해제하지 못하여 작업을 취소하였습니다."));
         return false;
     }
     return true;
+}
+
+QString TCommandsController::configure(const TInstallRecord& record, int code, const TKeyVerdict& key)
+{
+    const QString name = keyName(m_ctx.authReg);
+    if (key.kind == TKeyVerdict::KeepKey) {
+        return key.text;
+    }
+    if (IsInstallCommand(code)) {
+        if (m_ctx.authReg && PosConfiguration::Write(*m_ctx.authReg, record)) {
+            return {};
+        }
+        return QStringLiteral("단, POS 설정(레지스트리 키 %1)을 기록하지 못하였습니다. 본사와 데이터베이스에는 작업이 "
+                              "반영되었습니다.\r관리자 권한으로 콘솔을 다시 실행한 뒤 '설치 점검'에서 수리하면 본사의 "
+                              "기록대로 POS 설정을 기록합니다.")
+            .arg(name);
+    }
+    if (m_ctx.authReg && PosConfiguration::Erase(*m_ctx.authReg)) {
+        return {};
+    }
+    return QStringLiteral("단, POS 설정(레지스트리 키 %1)을 삭제하지 못하였습니다. 본사와 데이터베이스에는 작업이 "
+                          "반영되었습니다.\r관리자 권한으로 콘솔을 다시 실행한 뒤 '설치 점검'에서 수리하면 남은 "
+                          "설정을 삭제합니다.")
+        .arg(name);
+}
+
+bool TCommandsController::refresh()
+{
+    try {
+        m_ctx.records->OraQuery2->Refresh();
+        return m_ctx.records->OraQuery2->Active();
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 EOraError TCommandsController::sessionError(const QString& text) const
@@ -135,7 +223,8 @@ EOraError TCommandsController::sessionError(const QString& text) const
     return EOraError(text, m_ctx.session && m_ctx.session->isFatal(m_ctx.session->lastError()));
 }
 
-void TCommandsController::runCommand(const TInstallRecord& record, int code, const QString& caption)
+void TCommandsController::runCommand(const TInstallRecord& record, int code, const QString& caption,
+                                     const TKeyVerdict& key)
 {
     if (IsInstallCommand(code)) {
         // Refused before head office is asked, so nothing is left half done.
@@ -146,6 +235,10 @@ void TCommandsController::runCommand(const TInstallRecord& record, int code, con
     }
     TWaitIndicator wait(QStringLiteral("설치 명령을 처리하는 중입니다..."));
     bool localCommitted = false;
+    QString outcome;
+    QString detail;
+    bool done = false;
+    bool reread = false;
     try {
         if (!ServerTransaction->StartTransaction()) {
             throw sessionError(ServerTransaction->lastErrorText());
@@ -175,34 +268,48 @@ void TCommandsController::runCommand(const TInstallRecord& record, int code, con
             return;
         }
 
-        QString failed;
+        TStepFailure failed;
         const bool provisioned = provision(record, code, failed, localCommitted);
-        bool registryOk = true;
+        reread = true;
         if (provisioned) {
             if (!ServerTransaction->Commit()) {
                 throw sessionError(ServerTransaction->lastErrorText());
             }
             localCommitted = false; // head office agrees with it now
-            registryOk = m_ctx.authReg
-                && (IsInstallCommand(code) ? PosConfiguration::Write(*m_ctx.authReg, record)
-                                           : PosConfiguration::Erase(*m_ctx.authReg));
+            done = true;
+            outcome = caption + QStringLiteral(" 완료");
+            const QString note = configure(record, code, key);
+            if (!note.isEmpty()) {
+                outcome += QLatin1Char('\r') + note;
+            }
         } else {
             ServerTransaction->Rollback();
+            // A step that failed undid the command: saying "done" would tell the
+            // installer the POS is set up when head office still has it as before.
+            outcome = caption + QStringLiteral(" 실패: ") + failed.text;
+            detail = failed.detail;
+            if (m_ctx.session && !m_ctx.session->Connected()) {
+                outcome += QLatin1Char('\r') + kConnectionLost;
+            }
         }
-        if (!registryOk) {
-            message(IsInstallCommand(code) ? kRegistryWriteFailed : kRegistryEraseFailed);
-        }
-        // A step that failed undid the command: saying "done" would tell the
-        // installer the POS is set up when head office still has it as before.
-        message(provisioned ? caption + QStringLiteral(" 완료") : caption + QStringLiteral(" 실패: ") + failed);
-        m_ctx.records->OraQuery2->Refresh();
     } catch (const std::exception& e) {
         ServerTransaction->Rollback();
-        QString text = caption + QStringLiteral(" 실패:") + (IsConnectionLost(e) ? kConnectionLost : ErrorText(e));
+        outcome = caption + QStringLiteral(" 실패:") + headOfficeReason(e);
+        detail = IsConnectionLost(e) ? QString() : ErrorText(e);
         if (localCommitted) {
-            text += QStringLiteral("\r로컬 데이터베이스에는 이미 반영되어 본사와 다릅니다. 관할센터에 문의해주십시오.");
+            outcome += QStringLiteral("\r로컬 데이터베이스에는 이미 반영되어 본사와 다릅니다. '설치 점검'으로 확인하고 "
+                                      "관할센터에 문의해주십시오.");
         }
-        message(text);
     }
     SP_AuthcodeInstall2->Close();
+    // The list shows head office's state after the command (also after a step
+    // that failed, as before the press); a committed command stays committed
+    // when the list cannot be read again.
+    if (reread) {
+        if (!refresh() && done) {
+            outcome += QStringLiteral("\r목록을 다시 읽지 못하였습니다. 작업은 본사에 반영되었으니 '갱신'을 눌러 확인해 "
+                                      "주십시오.");
+        }
+    }
+    message(outcome, 1, detail);
 }

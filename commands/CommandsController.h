@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/InstallRecord.h"
+#include "commands/LocalPos.h"
 
 #include <QObject>
 #include <QString>
@@ -17,6 +18,21 @@ class TOraStoredProc;
 class TOraTransaction;
 class TRecordsController;
 
+// Whether a command may touch the POS configuration key of its hardware type
+// (see KeyOwnership in the installation check, which knows whose values a key
+// holds).
+struct TKeyVerdict
+{
+    enum Kind {
+        Proceed, // the key is empty or holds this slot's values alone
+        KeepKey, // a removal goes ahead but leaves the key: another slot installed here uses the same values
+        Refuse,  // the key is another slot's: nothing is changed
+    };
+    Kind kind = Proceed;
+    QString text;   // Refuse: the message; KeepKey: the note for the outcome
+    QString detail; // behind the details button
+};
+
 // What the command flow needs of the main window.
 struct TCommandsContext
 {
@@ -24,12 +40,16 @@ struct TCommandsContext
     TRecordsController* records = nullptr;   // the record query, detail panel and store confirmation
     TKXRegEdit* authReg = nullptr;           // AuthReg
     TIniInfo* iniInfo = nullptr;             // the settings file (trace keys)
-    std::function<int(const QString&, int)> showMessageBox;
+    std::function<int(const QString& text, int kind, const QString& detail)> showMessageBox;
     std::function<bool(bool showMessage)> isServerActive;
     std::function<bool(const QString&, const QString&, const QString&, const QString&)> confirmStore;
     std::function<QString()> loginEmployeeIdx;
     std::function<QString()> appVersion;
     std::function<QString()> localIPAddress;
+    // Read before head office is asked (and before a return-removal's erase):
+    // whose configuration the key `regKey` holds, against what the command on
+    // `record` (command code `code`) would leave there.
+    std::function<TKeyVerdict(const TInstallRecord& record, int code, const QString& regKey)> guardKey;
 };
 
 // One command on the selected installation record: install, remove,
@@ -40,9 +60,16 @@ struct TCommandsContext
 // both provisioning steps succeeded; the local database commits its own
 // transaction first; the registry comes last.
 //
-// Every outcome is said to the installer: a refusal, a failed step (with what
-// was undone), a commit that failed after the local database was already
-// changed, and a registry that refused its values.
+// No command changes another slot's POS configuration: before head office is
+// asked, the hardware type's key is compared with what the command would leave
+// (TCommandsContext::guardKey); a key another slot uses is not touched.
+//
+// Every outcome is said to the installer in one message box, in the console's
+// words, with the database's own text behind the details button: a refusal, a
+// failed step (with what was undone), a commit that failed after the local
+// database was already changed, a registry that refused its values (the
+// installation check's repair writes them from head office's record), and a
+// list that could not be read again after a committed command.
 class TCommandsController : public QObject
 {
     Q_OBJECT
@@ -63,10 +90,15 @@ public:
     TOraStoredProc* SP_AuthcodeInstall2 = nullptr;
 
 private:
-    void runCommand(const TInstallRecord& record, int code, const QString& caption);
+    void runCommand(const TInstallRecord& record, int code, const QString& caption, const TKeyVerdict& key);
+    void returnRemoval(const QString& caption, const TKeyVerdict& key);
     // Provisioning after head office accepted; false with what failed.
-    bool provision(const TInstallRecord& record, int code, QString& failed, bool& localCommitted);
-    int message(const QString& text, int kind = 1);
+    bool provision(const TInstallRecord& record, int code, TStepFailure& failed, bool& localCommitted);
+    // The registry after the commit; empty when it did what was asked, else the note.
+    QString configure(const TInstallRecord& record, int code, const TKeyVerdict& key);
+    // Reads the list again; false when it could not.
+    bool refresh();
+    int message(const QString& text, int kind = 1, const QString& detail = QString());
     // The error the session saw last, marked when it means the connection is gone.
     EOraError sessionError(const QString& text) const;
 

@@ -33,9 +33,13 @@ TErpProvisioning::TErpProvisioning(TOraSession* session, TIniInfo* iniInfo, Mess
     ExecSQL = namedPart("ExecSQL", this);
 }
 
-int TErpProvisioning::message(const QString& text)
+void TErpProvisioning::report(const QString& text, const QString& detail, TStepFailure* failure)
 {
-    return m_showMessageBox ? m_showMessageBox(text, 1) : 1;
+    if (failure) {
+        *failure = {text, detail};
+    } else if (m_showMessageBox) {
+        m_showMessageBox(text, 1, detail);
+    }
 }
 
 QString TErpProvisioning::errorText(const QSqlError& e) const
@@ -84,7 +88,7 @@ void TErpProvisioning::trace(const QString& result1, const QString& result2, int
     m_iniInfo->WriteString(kTrace, QStringLiteral("LINE"), QString::number(line));
 }
 
-bool TErpProvisioning::RegisterERPStore(const TInstallRecord& r)
+bool TErpProvisioning::RegisterERPStore(const TInstallRecord& r, TStepFailure* failure)
 {
     if (!m_session || !m_session->Connected()) {
         return false;
@@ -132,12 +136,12 @@ bool TErpProvisioning::RegisterERPStore(const TInstallRecord& r)
     ExecSQL->setProperty("SQL", execSql);
     if (!ok) {
         trace(execSql, tempSql, step);
-        message(QStringLiteral("Ledgrove 매장정보 등록 실패하였습니다(3).") + error);
+        report(QStringLiteral("Ledgrove 매장정보 등록 실패하였습니다(3)."), error, failure);
     }
     return ok;
 }
 
-bool TErpProvisioning::ReleaseERPStore(const TInstallRecord& r)
+bool TErpProvisioning::ReleaseERPStore(const TInstallRecord& r, TStepFailure* failure)
 {
     if (!m_session || !m_session->Connected()) {
         return false;
@@ -147,16 +151,25 @@ bool TErpProvisioning::ReleaseERPStore(const TInstallRecord& r)
     if (!ErpSql::IsPlainLinkName(r.serverDblink)) {
         error = QStringLiteral("데이터베이스 링크 이름이 올바르지 않습니다.");
     } else {
-        for (const QString& sql : {ErpSql::StoreRelease(r), ErpSql::PosRelease(r)}) {
-            ExecSQL->setProperty("SQL", sql);
-            ok = execute(sql, error);
+        // The store stays in use while another of its POS does (here or on
+        // another computer).
+        qint64 othersInUse = 0;
+        ok = readCount(ErpSql::OtherPosInUse(r), othersInUse, error);
+        QStringList releases;
+        if (othersInUse == 0) {
+            releases << ErpSql::StoreRelease(r);
+        }
+        releases << ErpSql::PosRelease(r);
+        for (const QString& sql : releases) {
             if (!ok) {
                 break;
             }
+            ExecSQL->setProperty("SQL", sql);
+            ok = execute(sql, error);
         }
     }
     if (!ok) {
-        message(QStringLiteral("Ledgrove 매장정보 등록 실패하였습니다(4):") + error);
+        report(QStringLiteral("Ledgrove 매장정보 등록 실패하였습니다(4):"), error, failure);
     }
     return ok;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/InstallRecord.h"
+#include "commands/LocalPos.h"
 
 #include <QObject>
 #include <QString>
@@ -26,12 +27,17 @@ class TErpProvisioning : public QObject
     Q_OBJECT
 
 public:
-    using MessageBox = std::function<int(const QString& text, int kind)>;
+    using MessageBox = std::function<int(const QString& text, int kind, const QString& detail)>;
 
     TErpProvisioning(TOraSession* session, TIniInfo* iniInfo, MessageBox showMessageBox, QObject* parent = nullptr);
 
-    bool RegisterERPStore(const TInstallRecord& record);
-    bool ReleaseERPStore(const TInstallRecord& record);
+    // Given a TStepFailure, a failure fills it and shows nothing (the command
+    // flow shows one message for the whole outcome); without one the failure
+    // is shown here.
+    bool RegisterERPStore(const TInstallRecord& record, TStepFailure* failure = nullptr);
+    // Deactivates the POS row, and the store row when no other POS of the
+    // store stays in use.
+    bool ReleaseERPStore(const TInstallRecord& record, TStepFailure* failure = nullptr);
 
     static QString PasswordMask() { return QStringLiteral("********"); }
 
@@ -42,10 +48,10 @@ public:
 
 private:
     QString errorText(const QSqlError& e) const;
+    void report(const QString& text, const QString& detail, TStepFailure* failure);
     bool execute(const QString& sql, QString& error);
     bool readCount(const QString& sql, qint64& count, QString& error);
     void trace(const QString& result1, const QString& result2, int line);
-    int message(const QString& text);
 
     TOraSession* m_session = nullptr;
     TIniInfo* m_iniInfo = nullptr;

@@ -3,27 +3,36 @@
 #include "commands/InstallRecord.h"
 
 #include <QObject>
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
-class QSqlError;
+// What a provisioning step that failed tells its caller: the reason in the
+// console's words and the database's own text, which goes behind the message
+// box's details button.
+struct TStepFailure
+{
+    QString text;
+    QString detail;
+};
 
-// The local POS database as the commands use it: the connection IBDatabase1 to
-// "LOCALHOST:TYRA_SVR" (the alias on this computer's Firebird server) as
-// SYSDBA (password: the site setting LocalDBAdminPassword), opened by each operation and closed before it returns; its
-// transaction IBTransaction1; IBQuery1 for single-row reads and IBSQL1 for the
-// writes, both in that transaction. Nothing is ever deleted locally.
+// The local POS database as the commands use it: "LOCALHOST:TYRA_SVR" (the
+// alias on this computer's Firebird server) as SYSDBA (password: the site
+// setting LocalDBAdminPassword), connected by each operation and closed before
+// it returns. The work runs off the window thread and is bounded in time
+// (LocalWork): a row another program keeps locked makes the operation fail
+// after the limit instead of freezing the window. Nothing is ever deleted.
 //
-// Each operation shows its own failure message and returns false; none throws.
+// Each operation returns false on failure. Given a TStepFailure it fills it
+// and shows nothing (the command flow shows one message for the whole
+// outcome); without one it shows its own message.
 class TLocalPos : public QObject
 {
     Q_OBJECT
 
 public:
-    using MessageBox = std::function<int(const QString& text, int kind)>;
+    using MessageBox = std::function<int(const QString& text, int kind, const QString& detail)>;
 
     TLocalPos(MessageBox showMessageBox, QObject* parent = nullptr);
     ~TLocalPos() override;
@@ -38,9 +47,10 @@ public:
     void ReadLocalDivision(QString& division);
 
     // Inserts or reactivates the store and its POS in one local transaction.
-    bool RegisterLocalStore(const TInstallRecord& record);
-    // Deactivates both rows in one local transaction.
-    bool ReleaseLocalStore(const TInstallRecord& record);
+    bool RegisterLocalStore(const TInstallRecord& record, TStepFailure* failure = nullptr);
+    // Deactivates the POS row, and the store row when no other POS of the
+    // store stays in use, in one local transaction.
+    bool ReleaseLocalStore(const TInstallRecord& record, TStepFailure* failure = nullptr);
 
     // Named parts of the connection, found by objectName like the window's controls.
     QObject* IBDatabase1 = nullptr;
@@ -49,24 +59,14 @@ public:
     QObject* IBSQL1 = nullptr;
 
 private:
-    // Opens the connection; false with the driver's text when it failed.
-    bool connectDatabase(QString& error);
-    void disconnectDatabase();
-    QSqlDatabase database() const;
-    // The first column of the first row, read as a number; 0 when there is none.
-    // False with the error when the statement failed.
-    bool readCount(const QString& sql, qint64& count, QSqlError& error);
-    bool execWrite(const QString& sql, QSqlError& error);
-    // Runs the writes in one local transaction; false with the error, and
-    // `lost` when even the rollback failed (the connection is gone).
-    bool writeTogether(const QStringList& writes, QSqlError& error, bool& lost);
-    // One provisioning call: connects (the connect message when that fails),
-    // runs the work, shows the connect message when the connection was lost
-    // or the work's own failure text otherwise, and always disconnects.
-    bool provision(const QString& connectFailed, const std::function<QString(const QSqlError&)>& failedText,
-                   const std::function<bool(QSqlError&, bool&)>& work);
-    int message(const QString& text);
+    // One provisioning call on the worker: `writes` builds the statements from
+    // the counts it reads (through `count`) and they run in one transaction.
+    struct TWriteOutcome;
+    bool provision(const QString& connectFailed, const QString& failedText, bool withErrorText,
+                   const std::function<bool(const std::function<bool(const QString&, qint64&)>& count,
+                                            QStringList& writes)>& plan,
+                   TStepFailure* failure);
+    void report(const TStepFailure& f, TStepFailure* failure);
 
     MessageBox m_showMessageBox;
-    QString m_connectionName;
 };

@@ -2,6 +2,7 @@
 
 #include "commands/KXRegEdit.h"
 #include "platform/HexSplit.h"
+#include "platform/Registry.h"
 #include "support/CodePage.h"
 
 namespace PosConfiguration {
@@ -49,6 +50,11 @@ bool Write(TKXRegEdit& reg, const TInstallRecord& r)
         ok &= v.hexSplit ? reg.ExecHexWriteString(v.name, v.text) : reg.ExecWriteString(v.name, v.text + nul);
     }
     return ok;
+}
+
+bool Exists(const TKXRegEdit& reg)
+{
+    return platform::registry::keyExists(reg.REGKEY().toUtf8().toStdString());
 }
 
 bool Erase(TKXRegEdit& reg)

@@ -36,6 +36,9 @@ QString Unwritable(const TInstallRecord& record);
 // held by the code page (Unwritable).
 bool Write(TKXRegEdit& reg, const TInstallRecord& record);
 
+// Whether the key is there.
+bool Exists(const TKXRegEdit& reg);
+
 // The key with all its subkeys; true also when it was not there.
 bool Erase(TKXRegEdit& reg);
 

@@ -84,6 +84,12 @@ QString PosRelease(const TInstallRecord& r)
     return QStringLiteral("UPDATE SS_MASTER SET USE_YN='N', SEND_YN='N' ") + posKey(QStringLiteral("STORE_CD"), r);
 }
 
+QString OtherPosInUse(const TInstallRecord& r)
+{
+    return QStringLiteral("SELECT COUNT(*) CNT FROM SS_MASTER WHERE STORE_CD=") + SqlQuote(r.storeIdx)
+        + QStringLiteral(" AND POS_NO<>") + SqlQuote(r.posNo) + QStringLiteral(" AND USE_YN='Y'");
+}
+
 } // namespace LocalSql
 
 namespace ErpSql {
@@ -156,6 +162,12 @@ QString PosRelease(const TInstallRecord& r)
 {
     return QStringLiteral("UPDATE ") + table("SS_MASTER", r.serverDblink) + QStringLiteral("SET USE_YN='N', SEND_YN='Y' ")
         + posKey(QStringLiteral("STORE_IDX"), r);
+}
+
+QString OtherPosInUse(const TInstallRecord& r)
+{
+    return QStringLiteral("SELECT COUNT(*) CNT FROM ") + table("SS_MASTER", r.serverDblink) + QStringLiteral("WHERE STORE_IDX=")
+        + SqlQuote(r.storeIdx) + QStringLiteral(" AND POS_NO<>") + SqlQuote(r.posNo) + QStringLiteral(" AND USE_YN='Y'");
 }
 
 } // namespace ErpSql

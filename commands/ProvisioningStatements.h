@@ -22,6 +22,8 @@ QString PosInsert(const TInstallRecord& r);
 QString PosActivate(const TInstallRecord& r);
 QString StoreRelease(const TInstallRecord& r);
 QString PosRelease(const TInstallRecord& r);
+// How many other POS rows of the record's store are in use.
+QString OtherPosInUse(const TInstallRecord& r);
 
 } // namespace LocalSql
 
@@ -39,5 +41,6 @@ QString PosInsert(const TInstallRecord& r);
 QString PosActivate(const TInstallRecord& r);
 QString StoreRelease(const TInstallRecord& r);
 QString PosRelease(const TInstallRecord& r);
+QString OtherPosInUse(const TInstallRecord& r);
 
 } // namespace ErpSql

@@ -7,6 +7,8 @@
 #include "LocalServer.h"
 #include "app/U_Main.h"
 #include "check/CheckRepair.h"
+#include "check/HeadOfficeReader.h"
+#include "commands/PosConfiguration.h"
 #include "check/ReportFileDialog.h"
 #include "check/U_InstallCheck.h"
 #include "commands/KXRegEdit.h"
@@ -80,6 +82,8 @@ private slots:
 
     void cleanComputerPasses();
     void demoWorldAsItComes();
+    void sharedKeyIsJudgedByItsValues_data();
+    void sharedKeyIsJudgedByItsValues();
     void driftIsNamedAndRepaired_data();
     void driftIsNamedAndRepaired();
     void repairAsksFirstAndLogsWithoutSecrets();
@@ -149,10 +153,11 @@ void TestInstallCheck::cleanComputerPasses()
     QVERIFY(text.contains(QStringLiteral("결과      : 정상")));
 }
 
-// The demo world binds two slots installed on this computer (강남점 POS 2 and
-// 신촌점 POS 01) that the fresh POS database and registry know nothing of; both
-// use the Default key, and 신촌점 has no ERP rows. Removing both through the
-// console and installing 강남점 POS 01 leaves a computer that passes.
+// The demo world binds three slots installed on this computer (강남점 POS 2
+// and 05, 신촌점 POS 01) that the fresh POS database and registry know nothing
+// of; 강남점 POS 2 and 신촌점 use the Default key, 강남점 POS 05 the Did key,
+// and 신촌점 has no ERP rows. Removing them through the console and installing
+// 강남점 POS 01 leaves a computer that passes.
 void TestInstallCheck::demoWorldAsItComes()
 {
     QVERIFY(world().login());
@@ -160,7 +165,8 @@ void TestInstallCheck::demoWorldAsItComes()
     QCOMPARE(report.exitCode(), 1);
     const QStringList expected{QStringLiteral("slot.A0002.local"), QStringLiteral("slot.A0002.registry"),
                                QStringLiteral("slot.A0013.erp"), QStringLiteral("slot.A0013.local"),
-                               QStringLiteral("slot.A0013.registry")};
+                               QStringLiteral("slot.A0013.registry"), QStringLiteral("slot.A0020.local"),
+                               QStringLiteral("slot.A0020.registry")};
     QStringList problems;
     for (const TCheckItem& item : report.items) {
         if (item.verdict != CheckVerdict::Ok) {
@@ -172,7 +178,7 @@ void TestInstallCheck::demoWorldAsItComes()
     QCOMPARE(report.find(QStringLiteral("slot.A0002.registry"))->repair, -1);
     QVERIFY(report.find(QStringLiteral("slot.A0002.local"))->repair >= 0);
 
-    for (const char* slot : {"A0002", "A0013", "A0001"}) {
+    for (const char* slot : {"A0002", "A0013", "A0020", "A0001"}) {
         QVERIFY(world().select(QLatin1String(slot)));
         const QStringList shown = world().press();
         QVERIFY2(!shown.isEmpty() && shown.last().endsWith(QStringLiteral(" 완료")), qPrintable(shown.join(QLatin1Char('|'))));
@@ -182,6 +188,71 @@ void TestInstallCheck::demoWorldAsItComes()
     // Still bound here, not installed: the return-removed 강남점 POS 04 and the removed 종로점 POS 02.
     QCOMPARE(report.find(QStringLiteral("slot.A0005.registry"))->verdict, CheckVerdict::Ok);
     QCOMPARE(report.find(QStringLiteral("slot.A0012.local"))->verdict, CheckVerdict::Ok);
+}
+
+// Slots installed here that share a key. Whose values the key holds decides:
+// the holder is fine, another slot with other values is named but never
+// repaired (that would take the key from the holder), and slots whose installs
+// leave the same values are repaired alike. 강남점 POS 2 (A0002) and 신촌점
+// POS 01 (A0013, another brand) are on the Default key in the demo.
+void TestInstallCheck::sharedKeyIsJudgedByItsValues_data()
+{
+    QTest::addColumn<QStringList>("hoPrep");
+    QTest::addColumn<QString>("seed");      // whose values the Default key holds, "" none
+    QTest::addColumn<QStringList>("items"); // registry items: slot, verdict (0 ok, 1 problem), repairable
+    const QString bindA0001 = QStringLiteral("UPDATE ECM_AUTH_CONFIRM SET STATE=2, OWNER_COMPUTER='%1' WHERE AUTHCONFIRM_IDX='A0001'")
+                                  .arg(CommandWorld::kComputer);
+    const QString unbindA0013 = QStringLiteral("UPDATE ECM_AUTH_CONFIRM SET OWNER_COMPUTER=NULL WHERE AUTHCONFIRM_IDX='A0013'");
+
+    QTest::newRow("key holds 강남점 POS 2's values: 신촌점 named, not repaired")
+        << QStringList() << "A0002" << QStringList{"A0002", "0", "-", "A0013", "1", "-"};
+    QTest::newRow("key holds neither: nothing can be right for both")
+        << QStringList() << "" << QStringList{"A0002", "1", "-", "A0013", "1", "-"};
+    QTest::newRow("two POS of one store, the same values: repaired alike")
+        << QStringList{bindA0001, unbindA0013} << "" << QStringList{"A0001", "1", "r", "A0002", "1", "r"};
+}
+
+void TestInstallCheck::sharedKeyIsJudgedByItsValues()
+{
+    QFETCH(QStringList, hoPrep);
+    QFETCH(QString, seed);
+    QFETCH(QStringList, items);
+    for (const QString& sql : hoPrep) {
+        QVERIFY(world().hoExec(sql));
+    }
+    QVERIFY(world().login());
+    if (!seed.isEmpty()) {
+        QList<THoSlot> found;
+        QString error;
+        THeadOfficeReader reader(world().ho().session());
+        QVERIFY(reader.readSlots(CommandWorld::kComputer, {}, found, error));
+        TKXRegEdit reg;
+        reg.setREGKEY(kDefault);
+        for (const THoSlot& s : found) {
+            if (s.idx == seed) {
+                QVERIFY(PosConfiguration::Write(reg, s.record));
+            }
+        }
+    }
+    TCheckReport report = world().check();
+    for (qsizetype i = 0; i + 2 < items.size(); i += 3) {
+        const TCheckItem* item = report.find(QStringLiteral("slot.%1.registry").arg(items[i]));
+        QVERIFY2(item, qPrintable(items[i]));
+        QCOMPARE(int(item->verdict), items[i + 1] == QLatin1String("0") ? int(CheckVerdict::Ok) : int(CheckVerdict::Problem));
+        QCOMPARE(item->repair >= 0, items[i + 2] == QLatin1String("r"));
+        if (seed == QLatin1String("A0002") && items[i] == QLatin1String("A0013")) {
+            QVERIFY2(item->summary.contains(QStringLiteral("A0002")), qPrintable(item->summary));
+        }
+        if (item->repair >= 0) {
+            QVERIFY(CheckRepair::Apply(report.repairs[item->repair]).ok);
+        }
+    }
+    if (items.contains(QStringLiteral("r"))) {
+        report = world().check();
+        for (qsizetype i = 0; i + 2 < items.size(); i += 3) {
+            QCOMPARE(report.find(QStringLiteral("slot.%1.registry").arg(items[i]))->verdict, CheckVerdict::Ok);
+        }
+    }
 }
 
 // Each place disturbed by hand after a clean install: the item that names

@@ -103,6 +103,7 @@ bool CommandWorld::start(const QStringList& failureTokens)
 
 CommandWorld::~CommandWorld()
 {
+    releaseLocalLock();
     TfmAuthInfoCheck::setShownHook(nullptr);
     m_window.reset();
     m_ho.reset();
@@ -238,6 +239,40 @@ bool CommandWorld::localExec(const QString& sql)
         }
         return true;
     });
+}
+
+bool CommandWorld::holdLocalLock(const QString& sql)
+{
+    releaseLocalLock();
+    m_lockConnection = QUuid::createUuid().toString();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_lockConnection);
+    db.setDatabaseName(QStringLiteral("LOCALHOST:") + m_posDb);
+    db.setUserName(QStringLiteral("SYSDBA"));
+    db.setPassword(LocalServer::sysdbaPassword());
+    if (!db.open() || !db.transaction()) {
+        qWarning("local lock: %s", qPrintable(db.lastError().text()));
+        return false;
+    }
+    QSqlQuery q(db);
+    if (!q.exec(sql) || q.numRowsAffected() < 1) {
+        qWarning("local lock: %s", qPrintable(q.lastError().text()));
+        return false;
+    }
+    return true;
+}
+
+void CommandWorld::releaseLocalLock()
+{
+    if (m_lockConnection.isEmpty()) {
+        return;
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_lockConnection, false);
+        db.rollback();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_lockConnection);
+    m_lockConnection.clear();
 }
 
 QSqlRecord CommandWorld::localRow(const QString& sql)

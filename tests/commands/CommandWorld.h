@@ -52,6 +52,10 @@ public:
     bool localExec(const QString& sql);
     QSqlRecord localRow(const QString& sql);
     QString localDatabase() const { return m_posDb; }
+    // Runs `sql` in a transaction of a second connection and keeps it open, as
+    // the POS application holds a row it edits, until releaseLocalLock().
+    bool holdLocalLock(const QString& sql);
+    void releaseLocalLock();
     // Points TYRA_SVR at another file (for a local database that is not there);
     // the server sees the change at once.
     bool pointAliasAt(const QString& path);
@@ -74,4 +78,5 @@ private:
     QString m_posDb;
     QByteArray m_savedAliases;
     bool m_aliasesSaved = false;
+    QString m_lockConnection;
 };

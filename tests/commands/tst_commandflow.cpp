@@ -171,17 +171,17 @@ void TestCommandFlow::everyCommandEndToEnd_data()
 
     QTest::newRow("install: ERP store reactivated, POS inserted; local both inserted")
         << "A0001" << QStringList() << QStringList() << "S0001" << "01" << 2 << true << "YY YY" << "YN YN" << kDefault << true;
-    QTest::newRow("remove: both sides deactivated")
+    QTest::newRow("remove: POS deactivated on both sides; the ERP store stays, its POS 05 is in use there")
         << "A0002" << QStringList() << QStringList{seedStore.arg("S0001", "Y"), seedPos.arg("S0001", "2")} << "S0001" << "2"
-        << 3 << false << "NY NY" << "NN NN" << kDefault << false;
+        << 3 << false << "YN NY" << "NN NN" << kDefault << false;
     QTest::newRow("reinstall: ERP both inserted; local store reactivated, POS inserted")
         << "A0012" << QStringList() << QStringList{seedStore.arg("S0004", "N")} << "S0004" << "02" << 4 << true << "YY YY"
         << "YN YN" << kDefault << true;
-    QTest::newRow("re-remove on the Kds key: ERP POS not there, nothing to release")
+    QTest::newRow("re-remove on the Kds key: ERP POS not there; the store stays, its POS 2 is in use")
         << "A0004"
         << QStringList{QStringLiteral("UPDATE ECM_AUTH_CONFIRM SET OWNER_COMPUTER='%1' WHERE AUTHCONFIRM_IDX='A0004'")
                            .arg(CommandWorld::kComputer)}
-        << QStringList() << "S0001" << "03" << 3 << false << "NY -" << "- -" << kKds << false;
+        << QStringList() << "S0001" << "03" << 3 << false << "YN -" << "- -" << kKds << false;
 }
 
 void TestCommandFlow::everyCommandEndToEnd()
@@ -259,7 +259,8 @@ void TestCommandFlow::valuesAreStoredAsTheRulesSay()
     QVERIFY(m_world->select(QStringLiteral("A0005")));
     const QString cap = caption();
     const int historyBefore = history(QStringLiteral("A0005"));
-    QCOMPARE(m_world->press(), QStringList{cap + kQuestion});
+    QCOMPARE(m_world->press(),
+             (QStringList{cap + kQuestion, cap + QStringLiteral(" 완료\rPOS 설정(레지스트리 키 Did)을 삭제하였습니다.")}));
     QVERIFY(!reg::keyExists(key(kDid)));
     QVERIFY(reg::keyExists(key(kDefault)));
     QCOMPARE(slotRow(QStringLiteral("A0005")).value(0).toInt(), 9);
@@ -386,28 +387,47 @@ void TestCommandFlow::headOfficeRefusalProvisionsNothing()
 void TestCommandFlow::erpRegistrationFailureRollsBackHeadOffice_data()
 {
     QTest::addColumn<QString>("link");
-    QTest::addColumn<QString>("detail"); // part of the ERP message
-    QTest::newRow("empty link name") << "" << "ORA-";
-    QTest::newRow("link to no database") << "ERP_NOWHERE" << "ORA-02019";
-    QTest::newRow("hostile link name") << "ERP_SEOUL WHERE 1=0 --" << "데이터베이스 링크 이름이 올바르지 않습니다.";
-    QTest::newRow("line break in link name") << "ERP_SEOUL\nX" << "데이터베이스 링크 이름이 올바르지 않습니다.";
+    QTest::addColumn<QString>("detail"); // part of the details
+    QTest::addColumn<bool>("called");    // head office's procedure ran (and was rolled back)
+    QTest::newRow("empty link name") << "" << "ORA-" << true;
+    QTest::newRow("link to no database") << "ERP_NOWHERE" << "ORA-02019" << true;
+    QTest::newRow("hostile link name") << "ERP_SEOUL WHERE 1=0 --" << "SERVER_DBLINK: ERP_SEOUL WHERE" << false;
+    QTest::newRow("line break in link name") << "ERP_SEOUL\nX" << "SERVER_DBLINK: ERP_SEOUL\nX" << false;
 }
 
 void TestCommandFlow::erpRegistrationFailureRollsBackHeadOffice()
 {
     QFETCH(QString, link);
     QFETCH(QString, detail);
+    QFETCH(bool, called);
     QVERIFY(up({QStringLiteral("UPDATE ECM_NAMESERVER SET SERVER_DBLINK='%1' WHERE SERVER_IDX='NS01'").arg(link)}));
     QVERIFY(m_world->select(QStringLiteral("A0001")));
     QCOMPARE(w().Records->OraQuery2->FieldText("SERVER_DBLINK"), link);
     const QString erpStoreBefore = yn(erpStore(QStringLiteral("S0001")));
     const QString cap = caption();
+    QString error;
+    if (!called) { // had the procedure been called, head office would drop the connection
+        QVERIFY2(sendHeadOfficeControl(m_world->ho().session()->database(), {QStringLiteral("drop-on=AUTHCODE_INSTALL2")},
+                                       &error),
+                 qPrintable(error));
+    }
 
     const QStringList shown = m_world->press();
-    QCOMPARE(shown.size(), 3);
-    QVERIFY2(shown[1].startsWith(QStringLiteral("Ledgrove 매장정보 등록 실패하였습니다(3).")), qPrintable(shown[1]));
-    QVERIFY2(shown[1].contains(detail), qPrintable(shown[1]));
-    QVERIFY2(shown[2].startsWith(cap + QStringLiteral(" 실패")), qPrintable(shown[2]));
+    if (!called) {
+        QVERIFY(w().ServerSession->Connected());
+        QVERIFY(sendHeadOfficeControl(m_world->ho().session()->database(), {QStringLiteral("clear")}, &error));
+    }
+    // One box for the outcome; a name that is not plain is refused before the question.
+    QCOMPARE(shown.size(), called ? 2 : 1);
+    const QString outcome = shown.last();
+    QVERIFY2(outcome.startsWith(cap + QStringLiteral(" 실패")), qPrintable(outcome));
+    if (called) {
+        QVERIFY2(outcome.contains(QStringLiteral("Ledgrove 매장정보 등록 실패하였습니다(3).")), qPrintable(outcome));
+    } else {
+        QVERIFY2(outcome.contains(QStringLiteral("링크 이름이 올바르지 않아")), qPrintable(outcome));
+    }
+    QVERIFY2(!outcome.contains(QStringLiteral("ORA-")), qPrintable(outcome));
+    QVERIFY2(TMessageBox::shownDetails().last().contains(detail), qPrintable(TMessageBox::shownDetails().last()));
     QCOMPARE(slotRow(QStringLiteral("A0001")).value(0).toInt(), 1);
     QCOMPARE(history(QStringLiteral("A0001")), 0);
     QCOMPARE(yn(erpStore(QStringLiteral("S0001"))), erpStoreBefore);
@@ -437,7 +457,7 @@ void TestCommandFlow::traceMasksThePassword()
     }
     QVERIFY(m_world->select(QStringLiteral("A0012")));
     const QStringList shown = m_world->press();
-    QVERIFY2(shown.size() == 3 && shown[1].startsWith(QStringLiteral("Ledgrove 매장정보 등록 실패하였습니다(3).")),
+    QVERIFY2(shown.size() == 2 && shown[1].contains(QStringLiteral(" 실패: Ledgrove 매장정보 등록 실패하였습니다(3).")),
              qPrintable(shown.join('|')));
     QCOMPARE(slotRow(QStringLiteral("A0012")).value(0).toInt(), 3);
 
@@ -465,9 +485,10 @@ void TestCommandFlow::localFailureRollsBackErpAndHeadOffice()
     QVERIFY(m_world->select(QStringLiteral("A0001")));
     const QString cap = caption();
     const QStringList shown = m_world->press();
-    QCOMPARE(shown.size(), 3);
-    QVERIFY2(shown[1].startsWith(QStringLiteral("Tallyra 매장정보 등록 실패하였습니다(1).")), qPrintable(shown[1]));
-    QVERIFY2(shown[2].startsWith(cap + QStringLiteral(" 실패")), qPrintable(shown[2]));
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown[1].startsWith(cap + QStringLiteral(" 실패: Tallyra 매장정보 등록 실패하였습니다(1).")), qPrintable(shown[1]));
+    QVERIFY2(TMessageBox::shownDetails().last().contains(QStringLiteral("CK_NOT_01")),
+             qPrintable(TMessageBox::shownDetails().last()));
     QCOMPARE(slotRow(QStringLiteral("A0001")).value(0).toInt(), 1);
     QCOMPARE(history(QStringLiteral("A0001")), 0);
     QCOMPARE(yn(erpStore(QStringLiteral("S0001"))), QStringLiteral("YN")); // the update went back
@@ -506,11 +527,23 @@ void TestCommandFlow::lostConnectionLeavesAllOrNothing()
              qPrintable(error));
 
     QVERIFY(!w().ServerSession->Connected());
-    QCOMPARE(shown.contains(cap + QStringLiteral(" 완료")), committed);
     for (const QString& text : shown) {
         QVERIFY2(!text.contains(QStringLiteral("ORA-")), qPrintable(text)); // the console words the loss
     }
-    QVERIFY2(shown.last().startsWith(cap + QStringLiteral(" 실패")), qPrintable(shown.join('|')));
+    // Beside the window's own notice of the lost connection, one box tells the
+    // command's outcome: committed or not.
+    QStringList outcomes;
+    for (const QString& text : shown) {
+        if (text.startsWith(cap + QLatin1Char(' '))) {
+            outcomes << text;
+        }
+    }
+    QCOMPARE(outcomes.size(), 1);
+    QVERIFY2(outcomes[0].startsWith(cap + (committed ? QStringLiteral(" 완료") : QStringLiteral(" 실패"))),
+             qPrintable(outcomes[0]));
+    if (committed) {
+        QVERIFY2(outcomes[0].contains(QStringLiteral("목록을 다시 읽지 못하였습니다")), qPrintable(outcomes[0]));
+    }
     QCOMPARE(slotRow(QStringLiteral("A0001")).value(0).toInt(), committed ? 2 : 1);
     QCOMPARE(history(QStringLiteral("A0001")), committed ? 1 : 0);
     QCOMPARE(yn(erpPos(QStringLiteral("S0001"), QStringLiteral("01"))), committed ? QStringLiteral("YY") : QStringLiteral("-"));
@@ -529,9 +562,11 @@ void TestCommandFlow::refusedRegistryIsReported()
     QVERIFY(m_world->select(QStringLiteral("A0001")));
     const QString cap = caption();
     const QStringList shown = m_world->press();
-    QCOMPARE(shown.size(), 3);
-    QVERIFY2(shown[1].startsWith(QStringLiteral("POS 설정(레지스트리)을 기록하지 못하였습니다.")), qPrintable(shown[1]));
-    QCOMPARE(shown[2], cap + QStringLiteral(" 완료"));
+    QCOMPARE(shown.size(), 2);
+    // Committed, and the way to the values: the installation check's repair.
+    QVERIFY2(shown[1].startsWith(cap + QStringLiteral(" 완료\r단, POS 설정(레지스트리 키 Default)을 기록하지 못하였습니다.")),
+             qPrintable(shown[1]));
+    QVERIFY2(shown[1].contains(QStringLiteral("'설치 점검'")), qPrintable(shown[1]));
     QCOMPARE(slotRow(QStringLiteral("A0001")).value(0).toInt(), 2);
 }
 

@@ -112,25 +112,25 @@ private slots:
         QTest::addColumn<int>("view");
         QTest::addColumn<QStringList>("expectedSlots");  // AUTHCONFIRM_IDX in the order returned
 
-        const QStringList seoul{"A0011", "A0012", "A0001", "A0003", "A0002", "A0017", "A0006", "A0013"};
+        const QStringList seoul{"A0011", "A0012", "A0001", "A0020", "A0003", "A0002", "A0017", "A0006", "A0013"};
         // Sorted by store name, then POS number as text: "01" < "10" < "2".
         QTest::newRow("whole tree, states 1 to 4, own or free slots") << "V0100" << "" << "" << "" << "" << "" << 0 << seoul;
         QTest::newRow("every computer") << "V0100" << "" << "" << "" << "" << "" << 1
-                                        << QStringList{"A0011", "A0012", "A0001", "A0004", "A0003", "A0002", "A0017",
+                                        << QStringList{"A0011", "A0012", "A0001", "A0004", "A0020", "A0003", "A0002", "A0017",
                                                        "A0006", "A0007", "A0013"};
         QTest::newRow("state 9 only when asked") << "V0100" << "9" << "" << "" << "" << "" << 0
                                                  << QStringList{"A0005", "A0018"};
         QTest::newRow("one state") << "V0100" << "3" << "" << "" << "" << "" << 0 << QStringList{"A0012", "A0003"};
         // 강남점 is sold and managed by two vendors of this tree: each slot once.
         QTest::newRow("lower branch, store in tree twice") << "V0110" << "" << "" << "" << "" << "" << 0
-                                                          << QStringList{"A0001", "A0003", "A0002", "A0017", "A0006"};
+                                                          << QStringList{"A0001", "A0020", "A0003", "A0002", "A0017", "A0006"};
         QTest::newRow("sister branch sees its managed store") << "V0200" << "" << "" << "" << "" << "" << 0
                                                               << QStringList{"A0011", "A0012", "A0010"};
         QTest::newRow("leaf vendor") << "V0112" << "" << "" << "" << "" << "" << 0 << QStringList{"A0017"};
         QTest::newRow("store name, Latin any case") << "V0100" << "" << "  pizza " << "" << "" << "" << 0
                                                     << QStringList{"A0011", "A0012"};
         QTest::newRow("store name, Korean inside") << "V0100" << "" << "도시락 강" << "" << "" << "" << 0
-                                                   << QStringList{"A0001", "A0003", "A0002"};
+                                                   << QStringList{"A0001", "A0020", "A0003", "A0002"};
         QTest::newRow("store name wildcard") << "V0100" << "" << "한솥%역삼" << "" << "" << "" << 0 << QStringList{"A0006"};
         QTest::newRow("store name with a quote") << "V0100" << "" << "O'Brien" << "" << "" << "" << 0 << QStringList{};
         QTest::newRow("brand index") << "V0100" << "" << "" << "B003" << "ignored" << "" << 0 << QStringList{"A0011", "A0012"};
@@ -172,7 +172,7 @@ private slots:
         f.vendorIdx = QStringLiteral("V0110");
         f.storeName = QStringLiteral("강남점");
         const ExecResult r = run(recordQuery(f));
-        QCOMPARE(r.rows.size(), 3);
+        QCOMPARE(r.rows.size(), 4);
         const QStringList head = r.columns.mid(0, 16);
         QCOMPARE(head, (QStringList{"HARDWARE_TYPE", "SERVER_DBLINK", "AUTHCONFIRM_IDX", "CREATE_DATE", "STATE", "CREATE_SEQ",
                                     "EMPLOYEE_IDX", "AUTH_STORE_IDX", "OWNER_COMPUTER", "POS_NO", "POS_VERSION",
@@ -310,7 +310,7 @@ private slots:
         QTemporaryDir dir;
         Session s(createDemoWorld(dir.path(), QStringLiteral("Kiosk-3.local")));
         QCOMPARE(rowTexts(s.execute(QStringLiteral("SELECT COUNT(*) FROM ECM_AUTH_CONFIRM WHERE OWNER_COMPUTER='Kiosk-3'"))),
-                 QStringList{"4"});
+                 QStringList{"5"});
     }
 
     void erpInsertOfNewStoreAndItsFailures()

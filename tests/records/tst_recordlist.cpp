@@ -39,8 +39,8 @@ void quietly(RecordsTestPanel& p, const std::function<void()>& change)
     p.filterEvents = true;
 }
 
-const QStringList defaultSlots{"A0011", "A0012", "A0001", "A0003", "A0002", "A0017", "A0006", "A0013"};
-const QStringList fullViewSlots{"A0011", "A0012", "A0001", "A0004", "A0003", "A0002",
+const QStringList defaultSlots{"A0011", "A0012", "A0001", "A0020", "A0003", "A0002", "A0017", "A0006", "A0013"};
+const QStringList fullViewSlots{"A0011", "A0012", "A0001", "A0004", "A0020", "A0003", "A0002",
                                 "A0017", "A0006", "A0007", "A0013"};
 } // namespace
 
@@ -219,15 +219,15 @@ private slots:
         QTest::newRow("full view adds other computers' slots") << 0 << 1 << 0 << "" << "" << fullViewSlots;
         QTest::newRow("state 9 alone") << 5 << 1 << 0 << "" << "" << QStringList{"A0005", "A0018"};
         QTest::newRow("state 9, basic view") << 5 << 0 << 0 << "" << "" << QStringList{"A0005", "A0018"};
-        QTest::newRow("state 2") << 2 << 1 << 0 << "" << "" << QStringList{"A0002", "A0007", "A0013"};
+        QTest::newRow("state 2") << 2 << 1 << 0 << "" << "" << QStringList{"A0020", "A0002", "A0007", "A0013"};
         QTest::newRow("hardware 테이블오더") << 0 << 1 << 4 << "" << "" << QStringList{"A0004"};
         QTest::newRow("store: Latin in any case") << 0 << 0 << 0 << "pIZZA" << "" << QStringList{"A0011", "A0012"};
         QTest::newRow("store: Korean inside the name") << 0 << 0 << 0 << " 강남 " << ""
-                                                       << QStringList{"A0001", "A0003", "A0002"};
+                                                       << QStringList{"A0001", "A0020", "A0003", "A0002"};
         QTest::newRow("store: Korean exactly") << 0 << 0 << 0 << "한솥 도시락" << "" << QStringList{};
         QTest::newRow("store: a quote is literal") << 0 << 1 << 0 << "'" << "" << QStringList{};
         QTest::newRow("store: % is a wildcard") << 0 << 0 << 0 << "한솥%강남" << ""
-                                                << QStringList{"A0001", "A0003", "A0002"};
+                                                << QStringList{"A0001", "A0020", "A0003", "A0002"};
         QTest::newRow("store: blanks only are no filter") << 0 << 0 << 0 << "   " << "" << defaultSlots;
         QTest::newRow("brand: Latin in any case") << 0 << 0 << 0 << "" << "house" << QStringList{"A0011", "A0012"};
         QTest::newRow("brand: Korean inside") << 0 << 1 << 0 << "" << "비빔" << QStringList{"A0013"};
@@ -236,7 +236,7 @@ private slots:
         // is the one of the text without them.
         const QChar nul(0);
         QTest::newRow("store: NUL inside") << 0 << 0 << 0 << QStringLiteral("강") + nul + QStringLiteral("남") << ""
-                                           << QStringList{"A0001", "A0003", "A0002"};
+                                           << QStringList{"A0001", "A0020", "A0003", "A0002"};
         QTest::newRow("store: NUL before a quote") << 0 << 1 << 0 << QString(nul) + QStringLiteral("'") << ""
                                                    << QStringList{};
         QTest::newRow("brand: NUL, escape and delete")
@@ -377,7 +377,7 @@ private slots:
         QCOMPARE(r.EditBrandName->text(), QStringLiteral("한솥도시락"));
         QCOMPARE(r.EditBrandName->BrandIdx, QStringLiteral("B001"));
         QVERIFY(r.OraQuery2->SQL().contains(QStringLiteral("AND EB.BRAND_IDX='B001' ")));
-        QCOMPARE(listedSlots(r), (QStringList{"A0001", "A0003", "A0002", "A0017", "A0006"}));
+        QCOMPARE(listedSlots(r), (QStringList{"A0001", "A0020", "A0003", "A0002", "A0017", "A0006"}));
 
         // One letter less: a name pattern from now on.
         r.EditBrandName->setFocus();
@@ -483,7 +483,7 @@ private slots:
         QCOMPARE(listedSlots(r), defaultSlots);
         QCOMPARE(r.OraQuery2->RecNo(), 3);
         QCOMPARE(r.DBAdvGrid1->currentIndex().row(), 3);
-        QCOMPARE(r.EditConfirmIdx->text(), QStringLiteral("A0003"));
+        QCOMPARE(r.EditConfirmIdx->text(), QStringLiteral("A0020"));
         QVERIFY(r.BtnInstall->isEnabled());
     }
 
