@@ -207,6 +207,8 @@ private slots:
         QCOMPARE(sleeps.count(), 1);
         QVERIFY(!w.AutoSleep->Active());
         QVERIFY(w.PanelList->isVisible());
+        // No frozen time beside the closed session: the panel says it ended.
+        QCOMPARE(w.AutoSleepPanel->text(), QStringLiteral("자동종료 : 연결 종료됨"));
 
         // Disarmed: later checks do nothing.
         m_clock.advance(600000);
