@@ -27,6 +27,11 @@ void TInputHold::hold(bool on)
 
 bool TInputHold::eventFilter(QObject* watched, QEvent* event)
 {
+    // The system's input reaches a window first, which hands it to the widget
+    // it is for; that second delivery is where it is held or let through.
+    if (watched->isWindowType()) {
+        return false;
+    }
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

@@ -11,6 +11,7 @@
 #include "app/LoginPanel.h"
 #include "app/StatusBar.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -271,8 +272,13 @@ private slots:
             if (sinceClose.isValid() || !w.ServerSession->waiting()) {
                 return;
             }
-            QTest::keyClicks(w.EditID, QStringLiteral("SEOUL01"));
-            QTest::mouseClick(w.BtnLogin, Qt::LeftButton);
+            // As the system delivers them: to the window, which passes them on.
+            QApplication::setActiveWindow(&w);
+            w.EditID->setFocus();
+            for (const char c : QByteArray("SEOUL01")) {
+                QTest::keyClick(w.windowHandle(), c);
+            }
+            QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, w.BtnLogin->mapTo(&w, w.BtnLogin->rect().center()));
             QTest::qWait(200);
             sinceClose.start();
             w.close();
