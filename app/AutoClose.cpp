@@ -57,4 +57,6 @@ void TfmTallyraAuthService::AutoSleepSleep()
     DisconnectServer();
     ClearRecordDetails(true);
     SetAutoClose(false);
+    // The countdown is over for good; a time left standing would look frozen.
+    AutoSleepPanel->setText(QStringLiteral("자동종료 : 연결 종료됨"));
 }

@@ -1,5 +1,6 @@
 // The main window's head-office session: prepared from the server configuration
-// document and the settings file, opened once at start-up, never reopened.
+// document and the settings file, opened at start-up; before a login the
+// installer may try again (see HeadOfficeReach.cpp), after it never reopened.
 #include "app/U_Main.h"
 
 #include "records/RecordsController.h"
@@ -9,6 +10,8 @@
 #include "support/U_IniInfo.h"
 
 #include <QLabel>
+#include <QSqlError>
+#include <QTimer>
 
 namespace {
 const QString kServer3 = QStringLiteral("SERVER3");
@@ -18,12 +21,7 @@ QString serverText(const QString& ip, int port, const QString& sid)
     return ip + QLatin1Char(':') + QString::number(port) + QLatin1Char(':') + sid;
 }
 
-// The driver's own text of a lost connection, for the notice's detail.
-QString lostConnectionDetail(const QSqlError& error)
-{
-    const QString text = error.databaseText().trimmed();
-    return text.isEmpty() ? error.text().trimmed() : text;
-}
+const QChar CR(QLatin1Char('\r'));
 } // namespace
 
 bool TfmTallyraAuthService::FetchServerConfig()
@@ -45,6 +43,7 @@ bool TfmTallyraAuthService::PrepareServerSession(int preferredServer)
     const int portNumber = port.trimmed().toInt(&isNumber, 10);
     if (!isNumber) {
         // A hand-edited settings file; start-up stops here without a connection.
+        m_settingsError = true;
         ShowMessageBox(QStringLiteral("설정 파일(TallyraAuth.Ini)의 [SERVER3] PORT 값 '%1'은(는) 숫자가 아닙니다.")
                            .arg(port),
                        1);
@@ -90,6 +89,7 @@ bool TfmTallyraAuthService::ConnectServer()
     case 1:
         if (ServerConfig->NameServer1_Sid().trimmed().isEmpty()) {
             FetchServerConfig();
+            setNotConnected(NotConnected::NoServer, QString());
             return false;
         }
         ServerSession->setServer(serverText(ServerConfig->NameServer1_IP(), ServerConfig->NameServer1_Port(),
@@ -98,6 +98,7 @@ bool TfmTallyraAuthService::ConnectServer()
     case 2:
         if (ServerConfig->NameServer2_Sid().trimmed().isEmpty()) {
             FetchServerConfig();
+            setNotConnected(NotConnected::NoServer, QString());
             return false;
         }
         ServerSession->setServer(serverText(ServerConfig->NameServer2_IP(), ServerConfig->NameServer2_Port(),
@@ -105,19 +106,27 @@ bool TfmTallyraAuthService::ConnectServer()
         break;
     case 3:
         if (ServerConfig->NameServer3_Sid().trimmed().isEmpty()) {
+            setNotConnected(NotConnected::NoServer, QString());
             return false;
         }
         ServerSession->setServer(serverText(ServerConfig->NameServer3_IP(), ServerConfig->NameServer3_Port(),
                                             ServerConfig->NameServer3_Sid()));
         break;
     default:
+        setNotConnected(NotConnected::NoDocument, QString());
         return false;
     }
     ServerSession->setConnectionTimeout(m_serverTimeoutMs);
     if (ServerSession->Connect()) {
+        setNotConnected(NotConnected::None, QString());
         return true;
     }
-    ShowMessageBox(QStringLiteral("서버 접속에 실패하였습니다."), 1);
+    if (m_closed) {
+        return false; // closed during the wait: nothing more to say
+    }
+    const QString detail = headOfficeErrorDetail(ServerSession->lastError());
+    setNotConnected(ServerSession->lastCallReachedBound() ? NotConnected::NoAnswer : NotConnected::Refused, detail);
+    ShowMessageBox(QStringLiteral("서버 접속에 실패하였습니다.") + CR + notConnectedText(), 1, detail);
     return false;
 }
 
@@ -134,6 +143,10 @@ bool TfmTallyraAuthService::IsServerActive(bool showMessage)
             // A session that was open and closed for good: say why, and offer
             // the restart it takes.
             ShowSessionEndNotice();
+        } else if (!LoggedIn) {
+            // Before a login nothing is lost by trying again at once.
+            OfferReconnect();
+            return ServerSession->Connected();
         } else {
             ShowMessageBox(QStringLiteral("서버가 연결되지 않았습니다."), 1);
         }
@@ -149,6 +162,7 @@ void TfmTallyraAuthService::ServerSessionAfterConnect()
         IniInfo->WriteString(kServer3, QStringLiteral("SID"), ServerConfig->NameServer3_Sid());
     }
     ServerStatusPanel1->setText(QStringLiteral("서버 ON"));
+    setNotConnected(NotConnected::None, QString());
     Records->setHeadOfficeControlsEnabled(true);
 }
 
@@ -166,11 +180,27 @@ void TfmTallyraAuthService::ServerSessionError(const QSqlError& error)
         // even when the close itself found nothing open.
         DisconnectServer();
         ServerSessionAfterDisconnect();
+        const bool installerThere = !m_closing && !m_closed;
+        if (!LoggedIn) {
+            if (!installerThere) {
+                return;
+            }
+            // On the login panel: said in the status bar, and the offer to
+            // connect again comes once the call that met the loss has unwound.
+            setNotConnected(ServerSession->lastCallReachedBound() ? NotConnected::NoAnswer : NotConnected::Lost,
+                            headOfficeErrorDetail(error));
+            QTimer::singleShot(0, this, [this] {
+                if (!m_closed && isVisible() && !LoggedIn && !ServerSession->Connected()) {
+                    OfferReconnect();
+                }
+            });
+            return;
+        }
         // Said once, in the console's words, while the installer is there: not
         // during the close, and not after an auto-close, which has its own.
         if (m_sessionEnd == SessionEnd::None) {
-            endSession(SessionEnd::ConnectionLost, lostConnectionDetail(error));
-            if (!m_closing) {
+            endSession(SessionEnd::ConnectionLost, headOfficeErrorDetail(error));
+            if (installerThere) {
                 ShowSessionEndNotice();
             }
         }

@@ -1,5 +1,6 @@
 #include "app/U_Main.h"
 
+#include "app/InputHold.h"
 #include "app/LoginPanel.h"
 #include "app/RecordPanel.h"
 #include "app/Restart.h"
@@ -76,6 +77,12 @@ TfmTallyraAuthService::TfmTallyraAuthService(QWidget* parent)
     connect(ServerSession, &TOraSession::AfterDisconnect, this,
             &TfmTallyraAuthService::ServerSessionAfterDisconnect);
     connect(ServerSession, &TOraSession::Error, this, &TfmTallyraAuthService::ServerSessionError);
+    // Waits for head office keep the window painting and closable; the other
+    // input waits until head office has answered.
+    ServerSession->setKeepsHandlingEvents(true);
+    m_inputHold = new TInputHold(this);
+    connect(ServerSession, &TOraSession::WaitStarted, m_inputHold, [this] { m_inputHold->hold(true); });
+    connect(ServerSession, &TOraSession::WaitEnded, m_inputHold, [this] { m_inputHold->hold(false); });
 
     // The local database fields take the right part of the installer group; the
     // environment connects the panel's buttons itself.
@@ -188,6 +195,11 @@ QString TfmTallyraAuthService::executablePath() const
 
 int TfmTallyraAuthService::ShowMessageBox(const QString& text, int kind, const QString& detail)
 {
+    if (m_closed) {
+        // Closed while head office was waited for: the work that was waiting
+        // unwinds without asking anything of an installer who has left.
+        return TMessageBox::Cancel;
+    }
     return TMessageBox::show(this, text, kind, detail);
 }
 
@@ -231,13 +243,13 @@ void TfmTallyraAuthService::FormShow()
     m_sessionEnd = SessionEnd::None;
     m_sessionEndDetail.clear();
     m_closing = false;
+    m_closed = false;
     m_restartRequested = false;
-    bsSkinStatusBar1->setStateText(QString());
+    setNotConnected(NotConnected::None, QString());
 }
 
 void TfmTallyraAuthService::connectAtStartUp()
 {
-    const TWaitIndicator wait(QStringLiteral("본사 서버에 연결하는 중입니다..."));
     // The window comes on screen through the event loop; let it, so it is
     // painted, with this text, before a connection that may block for long.
     QElapsedTimer shown;
@@ -249,10 +261,8 @@ void TfmTallyraAuthService::connectAtStartUp()
     if (isVisible()) {
         repaint();
     }
-    // The document fetch keeps handling input; an installer who closed the
-    // window meanwhile gets no connection opened behind it.
-    if (PrepareServerSession(1) && isVisible()) {
-        ConnectServer();
+    if (!m_closed) {
+        connectHeadOffice();
     }
 }
 
@@ -278,6 +288,7 @@ void TfmTallyraAuthService::closeEvent(QCloseEvent* event)
         return;
     }
     FormClose();
+    m_closed = true;
     event->accept();
     if (m_restartRequested && m_restartStarter) {
         m_restartRequested = false;
@@ -287,7 +298,9 @@ void TfmTallyraAuthService::closeEvent(QCloseEvent* event)
 
 bool TfmTallyraAuthService::FormCloseQuery()
 {
-    if (LoggedIn && IsServerActive(false)) {
+    // A session that is waiting for head office now cannot also write the
+    // logout; the close ends that wait (FormClose).
+    if (LoggedIn && !ServerSession->waiting() && IsServerActive(false)) {
         WriteLogoutJournal();
     }
     SetAutoClose(false);
@@ -296,5 +309,7 @@ bool TfmTallyraAuthService::FormCloseQuery()
 
 void TfmTallyraAuthService::FormClose()
 {
+    // A configuration document still on its way is not waited for.
+    ServerConfig->Cancel();
     DisconnectServer();
 }

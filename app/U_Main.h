@@ -22,6 +22,7 @@ class TOraSession;
 class QSqlError;
 class TByteDelay;
 class TIniInfo;
+class TInputHold;
 class TLoginPanel;
 class TRecordPanel;
 class TStatusBar;
@@ -68,6 +69,20 @@ public:
 
     // Bound on the connection and every wait for head office; tests shorten it.
     void setServerTimeout(int ms) { m_serverTimeoutMs = ms; }
+
+    // --- head office not reached on the login panel ---
+    // Why the console is not connected before a login: the server configuration
+    // document did not come (or named no server), the settings file is wrong,
+    // head office refused, did not answer within the bound, or dropped the
+    // connection. The status bar says it with what to do.
+    enum class NotConnected { None, Settings, NoDocument, NoServer, Refused, NoAnswer, Lost };
+    NotConnected notConnectedReason() const { return m_notConnected; }
+    // "서버가 연결되지 않았습니다." with the reason, and the offer to try again
+    // now; OK reaches head office again at once. Result as ShowMessageBox.
+    int OfferReconnect();
+    // Reaches head office again as at start-up (configuration document, then
+    // the session), without closing the window. True when connected.
+    bool ReconnectServer();
 
     // --- a head-office session that closed for good ---
     // Why the session closed while the window stays open: the connection was
@@ -197,6 +212,15 @@ private:
     // FormShow's last step: the session prepared and opened, with the window
     // painted first and a busy cursor and status text while it lasts.
     void connectAtStartUp();
+    // The configuration document fetched and the session opened, input held
+    // back but for the login boxes; records why it failed and says it.
+    bool connectHeadOffice();
+    // Records why head office is not connected and shows it in the status bar.
+    void setNotConnected(NotConnected reason, const QString& detail);
+    // The reason and what to do, for a message box (empty with None).
+    QString notConnectedText() const;
+    // The Korean words for a head-office error (no driver text, no English).
+    QString headOfficeErrorDetail(const QSqlError& error) const;
     // Records why the session closed, turns the head-office controls off and
     // says it in the status bar.
     void endSession(SessionEnd reason, const QString& detail);
@@ -213,7 +237,13 @@ private:
     int m_serverTimeoutMs = 30000;
     SessionEnd m_sessionEnd = SessionEnd::None;
     QString m_sessionEndDetail;
+    NotConnected m_notConnected = NotConnected::None;
+    QString m_notConnectedDetail;
+    bool m_settingsError = false;
+    bool m_reconnectOffered = false;
+    TInputHold* m_inputHold = nullptr;
     bool m_closing = false;
+    bool m_closed = false; // the window was closed; nothing more is shown
     bool m_restartRequested = false;
     RestartStarter m_restartStarter;
     bool m_identityRead = false;

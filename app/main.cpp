@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/FontConfigWarmUp.h"
 #include "app/Restart.h"
 #include "app/U_Main.h"
@@ -10,7 +11,6 @@
 #include "platform/TerminationSignal.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -19,76 +19,53 @@
 #endif
 
 #include <cstdio>
-#include <cstring>
 #ifndef _WIN32
 #include <unistd.h>
 #endif
 #include <memory>
 
 namespace {
-// --version and --help answer without a display, as command-line tools do.
-bool onlyAsksForInformation(int argc, char* argv[])
+void print(std::FILE* stream, const QString& text)
 {
-    for (int i = 1; i < argc; ++i) {
-        for (const char* option : {"--version", "-v", "--help", "-h", "--help-all", "-?"}) {
-            if (std::strcmp(argv[i], option) == 0) {
-                return true;
-            }
-        }
-    }
-    return false;
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
 }
 
-// --check runs the installation check without a window.
-bool asksForCheck(int argc, char* argv[])
-{
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--check") == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The check takes no other argument; anything else means it could not run (2).
-int runCheck(int argc, char* argv[])
+// Options that need no window: help, version and the installation check. They
+// run on a core application, so they work where there is no display.
+int runWithoutWindow(int argc, char* argv[], CommandLine::Action action)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("TallyraAuth"));
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--check") != 0) {
-            std::fprintf(stderr, "--check: unknown argument %s\n", argv[i]);
-            return 2;
-        }
+    switch (action) {
+    case CommandLine::Action::Help:
+        print(stdout, CommandLine::helpText());
+        return 0;
+    case CommandLine::Action::Version:
+        print(stdout, QStringLiteral("TallyraAuth ")
+                          + TVelUtils().GetVersion(QCoreApplication::applicationFilePath()) + QLatin1Char('\n'));
+        return 0;
+    default:
+        return RunInstallCheckCommand();
     }
-    return RunInstallCheckCommand();
-}
-
-void processCommandLine(QCoreApplication& app)
-{
-    QCoreApplication::setApplicationName(QStringLiteral("TallyraAuth"));
-    QCoreApplication::setApplicationVersion(TVelUtils().GetVersion(QCoreApplication::applicationFilePath()));
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Tallyra 외식 인증 설치 콘솔"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addOption(QCommandLineOption(QStringLiteral("check"),
-                                        QStringLiteral("창 없이 이 컴퓨터의 설치 상태를 점검하고 보고서를 출력합니다 "
-                                                       "(종료 코드 0 정상, 1 이상, 2 점검 불가).")));
-    parser.process(app);
 }
 } // namespace
 
 int main(int argc, char* argv[])
 {
     platform::disableCoreDumps(); // a core file would hold every secret of the site settings
-    if (onlyAsksForInformation(argc, argv)) {
-        QCoreApplication app(argc, argv);
-        processCommandLine(app); // prints and exits
-        return 0;
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
     }
-    if (asksForCheck(argc, argv)) {
-        return runCheck(argc, argv);
+    const CommandLine line = CommandLine::parse(arguments);
+    if (line.action == CommandLine::Action::Error) {
+        print(stderr, CommandLine::errorText(line.error));
+        return 2;
+    }
+    if (line.action != CommandLine::Action::Window) {
+        return runWithoutWindow(argc, argv, line.action);
     }
 
     std::thread fontConfig = startFontConfigWarmUp();
@@ -96,8 +73,8 @@ int main(int argc, char* argv[])
     if (fontConfig.joinable()) {
         fontConfig.join();
     }
+    QCoreApplication::setApplicationName(QStringLiteral("TallyraAuth"));
     installQtTranslations(app);
-    processCommandLine(app);
 
     QString error;
     if (!SiteSettings::instance().load(SiteSettings::defaultPath(), &error)) {

@@ -1,5 +1,7 @@
 #include "check/ReportFileDialog.h"
 
+#include "support/FileDialogs.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QList>
@@ -31,8 +33,15 @@ QString TReportFileDialog::run(QWidget* parent, const QString& suggestedName)
         return QString();
     }
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("점검 보고서 저장"), QDir(dir).filePath(suggestedName),
-                                        QStringLiteral("텍스트 파일 (*.txt);;모든 파일 (*)"));
+    QFileDialog dialog(parent, QStringLiteral("점검 보고서 저장"), QDir(dir).filePath(suggestedName),
+                       QStringLiteral("텍스트 파일 (*.txt);;모든 파일 (*)"));
+    PrepareKoreanFileDialog(dialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return QString();
+    }
+    return dialog.selectedFiles().constFirst();
 }
 
 void TReportFileDialog::setNextFile(const QString& path)

@@ -1,5 +1,7 @@
 #include "localdb/OpenFileDialog.h"
 
+#include "support/FileDialogs.h"
+
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QTreeView>
@@ -30,6 +32,7 @@ QStringList withAllFiles(const QStringList& nameFilters)
 
 void TOpenFileDialog::configure(QFileDialog& dialog, const QString& initialDir, const QStringList& nameFilters)
 {
+    PrepareKoreanFileDialog(dialog);
     dialog.setWindowTitle(QStringLiteral("파일 열기"));
     dialog.setDirectory(initialDir);
     dialog.setNameFilters(withAllFiles(nameFilters));

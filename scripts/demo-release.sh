@@ -10,16 +10,16 @@
 #       puts a fresh copy of the built console into <folder>, the folder the
 #       demo console runs (and updates itself) in, so the build stays as built.
 #   demo-release.sh publish <state dir>
-#       builds the next release (the file version's last part plus one, in
-#       <build>-next), publishes it with a package of release documents into the
-#       stand-in's web root (tallyra/), and gives it a release note and the
-#       right to log in at head office.
+#       takes the next release (the file version's last part plus one, target
+#       TallyraAuthNext of the same build, in <build>/next-release; built here
+#       when missing), publishes it with a package of release documents into the
+#       stand-in's web root (tallyra/) under the address head office runs on,
+#       and gives it a release note and the right to log in at head office.
 #
 # The secret key stays in the state dir (mode 0700, outside version control).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TALLYRA_BUILD_DIR:-$root/build}"
-next_build="${build}-next"
 
 die() { echo "demo-release.sh: $*" >&2; exit 1; }
 
@@ -61,15 +61,18 @@ publish)
   conf="$state/headoffice/headoffice.conf"
   web="$state/headoffice/webroot/tallyra"
   [ -f "$keys/secret" ] || die "no release key in $keys (run: demo-release.sh key $state)"
+  # The next release comes from this build (same objects, next version
+  # stamped): seconds, not a second full build.
+  bash "$root/scripts/build.sh" TallyraAuthNext >"$build/next-release.log" 2>&1 \
+    || { tail -n 30 "$build/next-release.log" >&2; die "the next release does not build (see $build/next-release.log)"; }
+  next_exe="$build/next-release/TallyraAuth"
   current="$("$build/TallyraAuth" --version | awk '{print $NF}')"
-  [[ "$current" =~ ^[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+$ ]] || die "cannot read the console's version ($current)"
-  next="${current%.*}.$(( ${current##*.} + 1 ))"
-
-  echo "building the demo's next release $next in $next_build"
-  cmake -S "$root" -B "$next_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYRA_FILE_VERSION="$next" \
-    -DTALLYRA_RELEASE_PUBLIC_KEY_FILE="$keys/public" >/dev/null
-  cmake --build "$next_build" --target TallyraAuth -j"$(nproc)" >"$next_build/build.log" 2>&1 \
-    || { tail -n 30 "$next_build/build.log" >&2; die "the next release does not build (see $next_build/build.log)"; }
+  next="$("$next_exe" --version | awk '{print $NF}')"
+  [[ "$next" =~ ^[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+$ ]] || die "cannot read the next release's version ($next)"
+  [ "$next" != "$current" ] || die "the next release has the console's own version ($current)"
+  # The update server is head office's web root on port 3030 of its address.
+  address="$(sed -n 's/^[[:space:]]*Address[[:space:]]*=[[:space:]]*//p' "$conf" | tail -n 1 | tr -d '\r')"
+  address="${address:-127.0.0.1}"
 
   # A package of release documents, to be unpacked into the console's folder.
   work="$(mktemp -d)"
@@ -81,8 +84,8 @@ publish)
 
   rm -rf "$web"
   mkdir -p "$web"
-  "$build/tallyra-release" publish --key "$keys/secret" --url "http://127.0.0.1:3030/tallyra" --out "$web" \
-    --message "TallyraAuth $next" "$next_build/TallyraAuth" "$work/TallyraAuthDocs.cab"
+  "$build/tallyra-release" publish --key "$keys/secret" --url "http://$address:3030/tallyra" --out "$web" \
+    --message "TallyraAuth $next" "$next_exe" "$work/TallyraAuthDocs.cab"
 
   # Head office: the new version may log in, and its release note is the newest.
   client="$build/headoffice/client/tallyra-ho-client"
@@ -94,7 +97,7 @@ publish)
   if [ "$(count "SELECT COUNT(*) AS N FROM ESS_UPGRADE@LEDGROVEUSER WHERE UPGRADE_TYPE='6' AND UPGRADE_VERSION='$next'")" = 0 ]; then
     sql "INSERT INTO ESS_UPGRADE@LEDGROVEUSER (UPGRADE_IDX, UPGRADE_TYPE, UPGRADE_VERSION, UPGRADE_TITLE, UPGRADE_NOTE, UPGRADE_CREATE_DATE) VALUES ('D$(date +%s | tail -c 9)', '6', '$next', '자동 업데이트 시연', '서명된 릴리스를 받아 설치하고 새 버전으로 다시 시작합니다.' || CHR(13) || '릴리스 문서는 Docs 폴더에 풀립니다.', SYSDATE)"
   fi
-  echo "update server: http://127.0.0.1:3030/tallyra/TallyraAuth.inf offers $next"
+  echo "update server: http://$address:3030/tallyra/TallyraAuth.inf offers $next"
   ;;
 *)
   die "unknown command $cmd"

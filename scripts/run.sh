@@ -27,14 +27,16 @@ quietly() {
 
 say "checking the Debian packages (installs what is missing)"
 quietly bash "$root/scripts/install-deps.sh"
-# The demo's release key comes first: the console is built with its public half.
-quietly bash "$root/scripts/demo-release.sh" key "$state"
-if [ -x "$build/TallyraAuth" ]; then
+if [ -x "$build/TallyraAuth" ] && [ -f "$state/release-key/secret" ]; then
   say "bringing the build up to date"
 else
-  say "building the console and the demo head office (first time only; a few minutes)"
+  say "building the console, the demo head office and the demo's next release (first time only; a few minutes)"
 fi
-quietly bash "$root/scripts/build.sh" TallyraAuth tallyra-headoffice tallyra-ho-client tallyra-release
+# The demo's release key comes first (made once, with the release tool): the
+# console is built with its public half. The next release is the same build
+# with the next version stamped (target TallyraAuthNext), not a second build.
+quietly bash "$root/scripts/demo-release.sh" key "$state"
+quietly bash "$root/scripts/build.sh" TallyraAuth tallyra-headoffice tallyra-ho-client tallyra-release TallyraAuthNext
 
 cleanup() {
   bash "$root/scripts/headoffice.sh" stop "$state/headoffice" >/dev/null 2>&1 || true
@@ -57,7 +59,7 @@ quietly bash "$root/scripts/firebird.sh" create-pos-db "$console/Data/TYRA_SVR.F
 # web root is also the update server on port 3030, offering a signed next release.
 say "starting head office (the demo stand-in, also the update server on port 3030)"
 quietly env HO_UPDATE_PORT=3030 bash "$root/scripts/headoffice.sh" start "$state/headoffice"
-say "publishing a signed next release of the console (first time only; a few minutes)"
+say "publishing the console's next release, signed, on the update server"
 quietly bash "$root/scripts/demo-release.sh" publish "$state"
 
 # The console's site settings, generated for the demo; readable by the owner only.
@@ -90,6 +92,14 @@ sysdba_file="$(bash "$root/scripts/firebird.sh" sysdba-password-file)"
 )
 mv "$site.tmp" "$site"
 export TALLYRA_SITE_SETTINGS="$site"
+
+# Qt wants a private runtime folder; a session without one (a plain root shell,
+# a container) gets one of the demo's own, mode 0700.
+if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ]; then
+  export XDG_RUNTIME_DIR="$state/runtime"
+  mkdir -p "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+fi
 
 say "starting the console; log in as SEOUL01 / demo1234 (others in headoffice/README.md)"
 say "closing the console stops head office and the local database server again"

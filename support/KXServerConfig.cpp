@@ -133,6 +133,7 @@ bool TKXServerConfig::fetch(const QString& address)
             reply->abort();
     });
     bound.start(m_transferTimeoutMs);
+    m_reply = reply;
     if (!reply->isFinished())
         loop.exec();
 
@@ -211,6 +212,14 @@ bool TKXServerConfig::applyDocument(const ServerConfigElement& root)
                 return false;
         }
     }
+    return true;
+}
+
+bool TKXServerConfig::Cancel()
+{
+    if (!m_reply || m_reply->isFinished())
+        return false;
+    m_reply->abort();
     return true;
 }
 

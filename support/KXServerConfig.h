@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QIODevice;
 class QNetworkAccessManager;
+class QNetworkReply;
 struct ServerConfigElement;
 
 // Fetches the server configuration document over HTTP and holds what it names:
@@ -58,6 +60,9 @@ public:
     // Upper bound of one transfer, connection included.
     int transferTimeout() const { return m_transferTimeoutMs; }
     void setTransferTimeout(int ms) { m_transferTimeoutMs = ms; }
+    // Ends a fetch in progress (from an event handled while it waits): it
+    // fails as a transfer that did not complete. False when none runs.
+    bool Cancel();
 
     QString NameServer1_DB() const { return m_ns[0].db; }
     QString NameServer1_Ver() const { return m_ns[0].ver; }
@@ -138,6 +143,7 @@ private:
     int m_loadStatus = NotLoaded;
     int m_transferTimeoutMs = kDefaultTransferTimeoutMs;
     bool m_busy = false;
+    QPointer<QNetworkReply> m_reply; // the fetch in progress
     QNetworkAccessManager* m_http = nullptr;
 };
 

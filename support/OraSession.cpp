@@ -1,9 +1,41 @@
 #include "support/OraSession.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QStringList>
+
+// One call waiting for head office: announced, timed, and the session closed
+// afterwards when a Disconnect came meanwhile.
+class TOraSession::Wait
+{
+public:
+    explicit Wait(TOraSession* session)
+        : m_session(session)
+    {
+        ++m_session->m_waitDepth;
+        m_elapsed.start();
+        emit m_session->WaitStarted();
+    }
+    ~Wait()
+    {
+        m_session->m_lastWaitMs = m_elapsed.elapsed();
+        if (--m_session->m_waitDepth == 0) {
+            emit m_session->WaitEnded();
+            if (m_session->m_closeAfterWait) {
+                m_session->m_closeAfterWait = false;
+                m_session->Disconnect();
+            }
+        }
+    }
+    Wait(const Wait&) = delete;
+    Wait& operator=(const Wait&) = delete;
+
+private:
+    TOraSession* m_session;
+    QElapsedTimer m_elapsed;
+};
 
 TOraSession::TOraSession(const QString& connectionName, QObject* parent)
     : QObject(parent)
@@ -71,13 +103,19 @@ bool TOraSession::applyServer(QSqlDatabase& db) const
         db.setHostName(host);
         db.setPort(port);
         db.setDatabaseName(sid);
-        db.setConnectOptions(QStringLiteral("TALLYRA_TIMEOUT_MS=%1").arg(m_timeoutMs));
+        db.setConnectOptions(QStringLiteral("TALLYRA_TIMEOUT_MS=%1").arg(m_timeoutMs)
+                             + (m_handleEvents ? QStringLiteral(";TALLYRA_WAIT=EVENTS") : QString()));
     }
     return true;
 }
 
 bool TOraSession::Connect()
 {
+    if (waiting()) {
+        m_lastError = QSqlError(QStringLiteral("another call waits for head office"), QString(),
+                                QSqlError::ConnectionError);
+        return false;
+    }
     Disconnect();
     if (QSqlDatabase::contains(m_connectionName)) {
         QSqlDatabase::removeDatabase(m_connectionName);
@@ -95,7 +133,12 @@ bool TOraSession::Connect()
     }
     db.setUserName(m_user);
     db.setPassword(m_password);
-    if (!db.open()) {
+    bool opened = false;
+    {
+        const Wait wait(this);
+        opened = db.open();
+    }
+    if (!opened) {
         m_lastError = db.lastError();
         return false;
     }
@@ -107,6 +150,13 @@ bool TOraSession::Connect()
 
 void TOraSession::Disconnect()
 {
+    if (waiting()) {
+        // The call on the stack still uses the connection: end its wait, and
+        // close once it has returned.
+        m_closeAfterWait = true;
+        cancelWait();
+        return;
+    }
     const bool wasOpen = m_open;
     m_open = false;
     if (QSqlDatabase::contains(m_connectionName)) {
@@ -134,6 +184,26 @@ bool TOraSession::isFatal(const QSqlError& error) const
     return lost.contains(code);
 }
 
+bool TOraSession::cancelWait()
+{
+    if (!waiting() || !QSqlDatabase::contains(m_connectionName)) {
+        return false;
+    }
+    QSqlDriver* driver = database().driver();
+    return driver && driver->hasFeature(QSqlDriver::CancelQuery) && driver->cancelQuery();
+}
+
+bool TOraSession::mayCall()
+{
+    if (!waiting()) {
+        return true;
+    }
+    // Not the connection's fault: no code, so not fatal.
+    reportError(QSqlError(QStringLiteral("another call waits for head office"), QString(),
+                          QSqlError::ConnectionError));
+    return false;
+}
+
 void TOraSession::reportError(const QSqlError& error)
 {
     m_lastError = error;
@@ -142,7 +212,15 @@ void TOraSession::reportError(const QSqlError& error)
 
 bool TOraSession::exec(QSqlQuery& query)
 {
-    if (query.exec()) {
+    if (!mayCall()) {
+        return false;
+    }
+    bool done = false;
+    {
+        const Wait wait(this);
+        done = query.exec();
+    }
+    if (done) {
         return true;
     }
     reportError(query.lastError());
@@ -151,7 +229,15 @@ bool TOraSession::exec(QSqlQuery& query)
 
 bool TOraSession::exec(QSqlQuery& query, const QString& sql)
 {
-    if (query.exec(sql)) {
+    if (!mayCall()) {
+        return false;
+    }
+    bool done = false;
+    {
+        const Wait wait(this);
+        done = query.exec(sql);
+    }
+    if (done) {
         return true;
     }
     reportError(query.lastError());
@@ -160,8 +246,16 @@ bool TOraSession::exec(QSqlQuery& query, const QString& sql)
 
 bool TOraSession::StartTransaction()
 {
+    if (!mayCall()) {
+        return false;
+    }
     QSqlDatabase db = database();
-    if (db.transaction()) {
+    bool done = false;
+    {
+        const Wait wait(this);
+        done = db.transaction();
+    }
+    if (done) {
         return true;
     }
     reportError(db.lastError());
@@ -170,8 +264,16 @@ bool TOraSession::StartTransaction()
 
 bool TOraSession::Commit()
 {
+    if (!mayCall()) {
+        return false;
+    }
     QSqlDatabase db = database();
-    if (db.commit()) {
+    bool done = false;
+    {
+        const Wait wait(this);
+        done = db.commit();
+    }
+    if (done) {
         return true;
     }
     reportError(db.lastError());
@@ -180,6 +282,10 @@ bool TOraSession::Commit()
 
 void TOraSession::Rollback()
 {
+    if (waiting()) {
+        return; // errors of a rollback are ignored; this one cannot run now
+    }
     QSqlDatabase db = database();
+    const Wait wait(this);
     db.rollback();
 }

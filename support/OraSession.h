@@ -63,6 +63,22 @@ public:
     // Reports a statement error to the session as if exec had seen it.
     void reportError(const QSqlError& error);
 
+    // --- waiting for head office ---
+    // With the stand-in's driver, a call's wait runs the thread's event loop,
+    // so the window keeps painting and can be closed meanwhile (Qt's Oracle
+    // driver has no such wait: there every call blocks). Set before Connect.
+    void setKeepsHandlingEvents(bool on) { m_handleEvents = on; }
+    // Whether a call waits for head office now (seen by events handled during
+    // the wait). Another call started meanwhile fails at once (not fatal).
+    bool waiting() const { return m_waitDepth > 0; }
+    // Ends the call that waits now; it fails as a lost connection (a connect:
+    // as cancelled). Disconnect() during a wait does this and closes the
+    // session once the call has returned.
+    bool cancelWait();
+    // Whether the last call ended because head office did not answer within
+    // the time-out (it waited the whole bound).
+    bool lastCallReachedBound() const { return m_lastWaitMs >= m_timeoutMs - m_timeoutMs / 20; }
+
     // Whether the error means the connection is gone: Oracle's lost-connection
     // codes (ORA-03113, 03114, 03135, 12571, 00028, 01012), which Qt's Oracle
     // driver passes through and the stand-in's driver reports alike. Any
@@ -78,9 +94,15 @@ signals:
     void AfterConnect();
     void AfterDisconnect();
     void Error(const QSqlError& error);
+    // A call starts and ends waiting for head office.
+    void WaitStarted();
+    void WaitEnded();
 
 private:
+    class Wait;
     bool applyServer(QSqlDatabase& db) const;
+    // False (with the error reported) when another call waits already.
+    bool mayCall();
 
     QString m_connectionName;
     QString m_driver;
@@ -90,4 +112,8 @@ private:
     int m_timeoutMs = 30000;
     QSqlError m_lastError;
     bool m_open = false;
+    bool m_handleEvents = false;
+    int m_waitDepth = 0;
+    qint64 m_lastWaitMs = 0;
+    bool m_closeAfterWait = false;
 };

@@ -62,6 +62,18 @@ bool parseTimeout(const QString& options, int* timeoutMs, QString* bad)
     return true;
 }
 
+// TALLYRA_WAIT=EVENTS: waits handle the thread's events.
+bool waitsHandleEvents(const QString& options)
+{
+    for (const QString& option : options.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = option.indexOf(QLatin1Char('='));
+        if (eq > 0 && option.left(eq).trimmed().compare(QLatin1String("TALLYRA_WAIT"), Qt::CaseInsensitive) == 0) {
+            return option.mid(eq + 1).trimmed().compare(QLatin1String("EVENTS"), Qt::CaseInsensitive) == 0;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 HeadOfficeDriver::HeadOfficeDriver(QObject* parent)
@@ -83,6 +95,7 @@ bool HeadOfficeDriver::hasFeature(DriverFeature feature) const
     case PreparedQueries:
     case NamedPlaceholders:
     case FinishQuery:
+    case CancelQuery:
         return true;
     default:
         return false;
@@ -117,6 +130,7 @@ bool HeadOfficeDriver::open(const QString& db, const QString& user, const QStrin
         return false;
     }
     protocol::Error error;
+    m_link.setHandleEvents(waitsHandleEvents(connectOptions));
     if (!m_link.open(t.host, quint16(t.port), t.sid, user, password, timeoutMs, &error)) {
         setLastError(toSqlError(error, QSqlError::ConnectionError, QStringLiteral("Unable to connect")));
         setOpenError(true);
@@ -183,6 +197,11 @@ bool HeadOfficeDriver::commitTransaction()
 bool HeadOfficeDriver::rollbackTransaction()
 {
     return simpleCall(Type::Rollback, QStringLiteral("Unable to roll back transaction"));
+}
+
+bool HeadOfficeDriver::cancelQuery()
+{
+    return m_link.cancel();
 }
 
 bool HeadOfficeDriver::control(const QStringList& tokens, QString* error)

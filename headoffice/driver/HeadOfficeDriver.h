@@ -8,6 +8,10 @@
 // Connect options (setConnectOptions, "KEY=VALUE;..."):
 //   TALLYRA_TIMEOUT_MS=30000   bounds the connection attempt and every later
 //                              wait for the server.
+//   TALLYRA_WAIT=EVENTS        waits run the thread's event loop, so a window
+//                              keeps handling input; cancelQuery() (from an
+//                              event handled meanwhile) ends the wait, and the
+//                              call fails as a lost connection.
 //
 // Errors carry the server's ORA number as nativeErrorCode() ("1017") and the
 // full "ORA-01017: ..." text as databaseText(). A lost connection (peer closed,
@@ -35,6 +39,7 @@ public:
     bool beginTransaction() override;
     bool commitTransaction() override;
     bool rollbackTransaction() override;
+    bool cancelQuery() override;
 
     // Sends failure-plan tokens to the stand-in (tests only).
     bool control(const QStringList& tokens, QString* error);

@@ -3,7 +3,10 @@
 #include "headoffice/protocol/Framing.h"
 
 #include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QScopedValueRollback>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtEndian>
 
 namespace headoffice {
@@ -47,12 +50,14 @@ bool HeadOfficeLink::open(const QString& host, quint16 port, const QString& sid,
 {
     close();
     m_timeoutMs = timeoutMs;
+    m_cancelled = false;
     m_socket = std::make_unique<QTcpSocket>();
     // Unbuffered: requests and answers pass between the system and the
     // driver's own buffers without a copy in the socket (see exchange()).
     m_socket->connectToHost(host, port, QIODevice::ReadWrite | QIODevice::Unbuffered);
-    if (!m_socket->waitForConnected(timeoutMs)) {
-        *error = connectError(*m_socket, m_socket->error() == QAbstractSocket::SocketTimeoutError);
+    if (const WaitEnd end = waitFor(Wait::Connected, timeoutMs); end != WaitEnd::Done) {
+        *error = end == WaitEnd::Cancelled ? protocol::Error{1013, QStringLiteral("user requested cancel of current operation")}
+                                           : connectError(*m_socket, end == WaitEnd::TimedOut);
         m_socket->abort();
         m_socket.reset();
         return false;
@@ -77,6 +82,7 @@ std::optional<Message> HeadOfficeLink::call(const Message& request, protocol::Er
     QString why;
     std::optional<Message> reply;
     int code = BrokenCode;
+    m_cancelled = false;
     if (!isOpen()) {
         code = NotConnectedCode;
         why = QStringLiteral("not connected");
@@ -113,9 +119,10 @@ std::optional<QByteArray> HeadOfficeLink::exchange(const Message& request, QStri
     QTcpSocket& s = *m_socket;
     s.write(protocol::frame(protocol::encode(request)));
     while (s.bytesToWrite() > 0) {
-        if (!s.waitForBytesWritten(m_timeoutMs)) {
-            *why = s.error() == QAbstractSocket::SocketTimeoutError ? QStringLiteral("time-out while sending")
-                                                                     : s.errorString();
+        if (const WaitEnd end = waitFor(Wait::Written, m_timeoutMs); end != WaitEnd::Done) {
+            *why = end == WaitEnd::TimedOut ? QStringLiteral("time-out while sending")
+                : end == WaitEnd::Cancelled ? QStringLiteral("cancelled")
+                                            : s.errorString();
             return std::nullopt;
         }
     }
@@ -126,13 +133,15 @@ std::optional<QByteArray> HeadOfficeLink::exchange(const Message& request, QStri
     qint64 have = 0;
     // The time-out bounds every wait: it starts again whenever bytes arrive.
     for (;;) {
-        if (!s.waitForReadyRead(m_timeoutMs)) {
-            if (s.state() != QAbstractSocket::ConnectedState) {
+        if (const WaitEnd end = waitFor(Wait::Readable, m_timeoutMs); end != WaitEnd::Done) {
+            if (end == WaitEnd::Cancelled) {
+                *why = QStringLiteral("cancelled");
+            } else if (end == WaitEnd::TimedOut) {
+                *why = QStringLiteral("no answer within %1 ms").arg(m_timeoutMs);
+            } else if (s.state() != QAbstractSocket::ConnectedState) {
                 *why = QStringLiteral("the server closed the connection");
             } else {
-                *why = s.error() == QAbstractSocket::SocketTimeoutError
-                    ? QStringLiteral("no answer within %1 ms").arg(m_timeoutMs)
-                    : s.errorString();
+                *why = s.errorString();
             }
             return std::nullopt;
         }
@@ -167,6 +176,62 @@ std::optional<QByteArray> HeadOfficeLink::exchange(const Message& request, QStri
             }
         }
     }
+}
+
+HeadOfficeLink::WaitEnd HeadOfficeLink::waitFor(Wait what, int timeoutMs)
+{
+    QTcpSocket& s = *m_socket;
+    if (!m_handleEvents) {
+        const bool done = what == Wait::Connected ? s.waitForConnected(timeoutMs)
+            : what == Wait::Written               ? s.waitForBytesWritten(timeoutMs)
+                                                  : s.waitForReadyRead(timeoutMs);
+        return done ? WaitEnd::Done
+            : s.error() == QAbstractSocket::SocketTimeoutError ? WaitEnd::TimedOut
+                                                               : WaitEnd::Failed;
+    }
+    if (m_cancelled) {
+        return WaitEnd::Cancelled;
+    }
+    if (what == Wait::Connected && s.state() == QAbstractSocket::ConnectedState) {
+        return WaitEnd::Done;
+    }
+    // The same waits as the blocking calls above, with the thread's events
+    // handled meanwhile. The loop also ends when the program quits (every
+    // event loop does then), which counts as cancelled.
+    QEventLoop loop;
+    QTimer bound;
+    bound.setSingleShot(true);
+    WaitEnd end = WaitEnd::Cancelled;
+    const auto finish = [&loop, &end](WaitEnd how) {
+        end = how;
+        loop.quit();
+    };
+    if (what == Wait::Connected) {
+        QObject::connect(&s, &QAbstractSocket::connected, &loop, [&] { finish(WaitEnd::Done); });
+    } else if (what == Wait::Written) {
+        QObject::connect(&s, &QIODevice::bytesWritten, &loop, [&] { finish(WaitEnd::Done); });
+    } else {
+        QObject::connect(&s, &QIODevice::readyRead, &loop, [&] { finish(WaitEnd::Done); });
+    }
+    QObject::connect(&s, &QAbstractSocket::errorOccurred, &loop, [&] { finish(WaitEnd::Failed); });
+    QObject::connect(&s, &QAbstractSocket::disconnected, &loop, [&] { finish(WaitEnd::Failed); });
+    QObject::connect(&bound, &QTimer::timeout, &loop, [&] { finish(WaitEnd::TimedOut); });
+    bound.start(timeoutMs);
+    {
+        const QScopedValueRollback<QEventLoop*> current(m_waitLoop, &loop);
+        loop.exec();
+    }
+    return m_cancelled ? WaitEnd::Cancelled : end;
+}
+
+bool HeadOfficeLink::cancel()
+{
+    if (!m_waitLoop) {
+        return false;
+    }
+    m_cancelled = true;
+    m_waitLoop->quit();
+    return true;
 }
 
 void HeadOfficeLink::close()

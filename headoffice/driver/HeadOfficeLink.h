@@ -1,8 +1,10 @@
 #pragma once
 
-// The driver's end of one connection to the stand-in: blocking request and
-// reply over a TCP socket, every wait bounded by the connection's time-out.
-// Used from one thread (the console's user-interface thread).
+// The driver's end of one connection to the stand-in: request and reply over
+// a TCP socket, every wait bounded by the connection's time-out. Used from one
+// thread (the console's user-interface thread). A wait either blocks the
+// thread or, with handleEvents on, runs the thread's event loop meanwhile, so
+// a window stays responsive; cancel() then ends the wait at once.
 
 #include "headoffice/protocol/Messages.h"
 #include "headoffice/protocol/PackedResult.h"
@@ -12,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class QEventLoop;
 class QTcpSocket;
 
 namespace headoffice {
@@ -36,14 +39,27 @@ public:
     void close();
     bool isOpen() const;
 
+    // Whether waits run the thread's event loop (set before open()).
+    void setHandleEvents(bool on) { m_handleEvents = on; }
+    // Ends the wait in progress (from an event handled during it): the call
+    // fails as a lost connection. False when nothing waits.
+    bool cancel();
+
     static constexpr int BrokenCode = 3113;
     static constexpr int NotConnectedCode = 3114;
 
 private:
+    enum class Wait { Connected, Written, Readable };
+    enum class WaitEnd { Done, TimedOut, Failed, Cancelled };
+
     std::optional<QByteArray> exchange(const protocol::Message& request, QString* why);
+    WaitEnd waitFor(Wait what, int timeoutMs);
 
     std::unique_ptr<QTcpSocket> m_socket;
     int m_timeoutMs = 30000;
+    bool m_handleEvents = false;
+    bool m_cancelled = false;
+    QEventLoop* m_waitLoop = nullptr; // the wait in progress, with handleEvents
 };
 
 } // namespace headoffice

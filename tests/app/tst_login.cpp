@@ -198,26 +198,31 @@ private slots:
         QCOMPARE(m_window->EditEmployeeNM->text(), QStringLiteral("이강남"));
     }
 
-    void lostConnectionClosesTheSession()
+    // Head office lost before a login: the status says so, and the offer to
+    // connect again comes once the login has unwound, on every later press too.
+    void lostConnectionBeforeLoginOffersToConnectAgain()
     {
         showConnected();
         m_ho->stop();
         TMessageBox::setNextAnswer(TMessageBox::Cancel);
         login(QStringLiteral("SEOUL01"), QStringLiteral("demo1234"));
-        // The login has no message of its own; the window words the loss once
-        // and offers to start again.
+        QTRY_COMPARE(TMessageBox::shownTexts().size(), 1);
         QVERIFY(!m_window->LoggedIn);
         QCOMPARE(m_window->ServerStatusPanel1->text(), QStringLiteral("서버 OFF"));
         QVERIFY(!m_window->IsServerActive(false));
-        QCOMPARE(TMessageBox::shownTexts().size(), 1);
-        QVERIFY(TMessageBox::shownTexts().first().startsWith(QStringLiteral("본사 서버와의 연결이 끊어졌습니다.")));
-        QCOMPARE(TMessageBox::shownKinds(), QList<int>{2});
-        // The next press says the same, not that a connection never was.
+        QCOMPARE(m_window->notConnectedReason(), TfmTallyraAuthService::NotConnected::Lost);
+        QVERIFY(m_window->StatusMessagePanel->text().startsWith(QStringLiteral("본사 서버 연결 끊김")));
+        const auto offered = [] {
+            const QString text = TMessageBox::shownTexts().value(0);
+            return text.startsWith(QStringLiteral("서버가 연결되지 않았습니다.\r본사 서버와의 연결이 끊어졌습니다."))
+                && text.endsWith(QStringLiteral("지금 다시 연결하시겠습니까?")) && TMessageBox::shownKinds() == QList<int>{2};
+        };
+        QVERIFY2(offered(), qPrintable(TMessageBox::shownTexts().join('|')));
         TMessageBox::clearShown();
         TMessageBox::setNextAnswer(TMessageBox::Cancel);
         login(QStringLiteral("SEOUL01"), QStringLiteral("demo1234"));
         QCOMPARE(TMessageBox::shownTexts().size(), 1);
-        QVERIFY(TMessageBox::shownTexts().first().startsWith(QStringLiteral("본사 서버와의 연결이 끊어졌습니다.")));
+        QVERIFY2(offered(), qPrintable(TMessageBox::shownTexts().join('|')));
         QVERIFY(m_window->isVisible());
     }
 

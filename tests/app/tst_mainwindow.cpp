@@ -207,6 +207,14 @@ private slots:
         QCOMPARE(sleeps.count(), 1);
         QVERIFY(!w.AutoSleep->Active());
         QVERIFY(w.PanelList->isVisible());
+        // No frozen time beside the closed session: the panel says it ended.
+        QCOMPARE(w.AutoSleepPanel->text(), QStringLiteral("자동종료 : 연결 종료됨"));
+        QVERIFY(w.AutoSleepPanel->fontMetrics().horizontalAdvance(w.AutoSleepPanel->text())
+                <= w.AutoSleepPanel->contentsRect().width());
+        if (!qEnvironmentVariableIsEmpty("TALLYRA_SCREENSHOT_DIR")) {
+            w.bsSkinStatusBar1->grab().save(
+                QDir(qEnvironmentVariable("TALLYRA_SCREENSHOT_DIR")).filePath(QStringLiteral("statusbar-autoclosed.png")));
+        }
 
         // Disarmed: later checks do nothing.
         m_clock.advance(600000);

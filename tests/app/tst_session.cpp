@@ -3,6 +3,7 @@
 #include "app/U_Main.h"
 #include "support/KXServerConfig.h"
 #include "support/MessageBox.h"
+#include "support/OraSession.h"
 #include "support/SiteSettings.h"
 #include "HeadOfficeFixture.h"
 #include "HttpTestServer.h"
@@ -10,12 +11,15 @@
 #include "app/LoginPanel.h"
 #include "app/StatusBar.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QWindow>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -75,11 +79,19 @@ private slots:
         QVERIFY(text.contains("PORT=0"));
         QVERIFY(text.contains("SID="));
 
-        // Logging in answers the missing connection.
+        // The status bar says why and what to do.
+        QCOMPARE(w.notConnectedReason(), TfmTallyraAuthService::NotConnected::NoDocument);
+        QCOMPARE(w.StatusMessagePanel->text(), QStringLiteral("서버 설정 문서를 받지 못함 - [로그인]으로 다시 연결"));
+
+        // Logging in answers the missing connection and offers to try again;
+        // accepted, the document is still not there: nothing more is said.
         w.EditID->setText(QStringLiteral("INST01"));
         w.EditPassword->setText(QStringLiteral("pw"));
         w.BtnLoginClick();
-        QCOMPARE(TMessageBox::shownTexts(), QStringList{QStringLiteral("서버가 연결되지 않았습니다.")});
+        QCOMPARE(TMessageBox::shownTexts().size(), 1);
+        QVERIFY(TMessageBox::shownTexts().first().startsWith(
+            QStringLiteral("서버가 연결되지 않았습니다.\r서버 설정 문서를 받지 못했습니다.")));
+        QCOMPARE(TMessageBox::shownKinds(), QList<int>{2});
         QVERIFY(!w.IsServerActive(false));
         QCOMPARE(TMessageBox::shownTexts().size(), 1);
     }
@@ -109,8 +121,11 @@ private slots:
         elapsed.start();
         w.show();
         QVERIFY(elapsed.elapsed() < 20000);
-        QCOMPARE(TMessageBox::shownTexts(), QStringList{QStringLiteral("서버 접속에 실패하였습니다.")});
+        QCOMPARE(TMessageBox::shownTexts().size(), 1);
+        QVERIFY2(TMessageBox::shownTexts().first().startsWith(QStringLiteral("서버 접속에 실패하였습니다.\r")),
+                 qPrintable(TMessageBox::shownTexts().first()));
         QCOMPARE(w.ServerStatusPanel1->text(), QStringLiteral("서버 OFF"));
+        QCOMPARE(w.notConnectedReason(), TfmTallyraAuthService::NotConnected::NoAnswer);
     }
 
     void documentLeadsToTheFirstNameServer()
@@ -176,10 +191,11 @@ private slots:
         QVERIFY(loginPanel);
         QCOMPARE(message, QStringLiteral("본사 서버에 연결하는 중입니다..."));
         QCOMPARE(server, QStringLiteral("서버 OFF"));
-        // The fetch gave up: no connection, no message, the wait is over.
+        // The fetch gave up: no connection, no message, the wait is over and
+        // the status says why.
         QCOMPARE(w.ServerStatusPanel1->text(), QStringLiteral("서버 OFF"));
         QVERIFY(TMessageBox::shownTexts().isEmpty());
-        QVERIFY(w.StatusMessagePanel->text().isEmpty());
+        QVERIFY(w.StatusMessagePanel->text().startsWith(QStringLiteral("서버 설정 문서를 받지 못함")));
         QVERIFY(!QGuiApplication::overrideCursor());
     }
 
@@ -207,28 +223,147 @@ private slots:
         QCOMPARE(ini.readAll(), QByteArray("[SERVER3]\r\nIP=127.0.0.1\r\nPORT=4602\r\nSID=orcl\r\n"));
     }
 
-    void closingWhileTheDocumentLoadsOpensNoConnection()
+    // The installer closes the window while the document is on its way: the
+    // fetch is not waited for and no connection is opened behind the window.
+    void closingWhileTheDocumentLoadsEndsAtOnce()
+    {
+        HttpTestServer web;
+        web.stall(QStringLiteral("ServerConfig1.xml"));
+        SiteSettings::instance().setValue(SiteSettings::ServerConfigUrl, web.url(QStringLiteral("ServerConfig1.xml")));
+        TfmTallyraAuthService w;
+        w.setExecutablePath(m_dir.filePath(QStringLiteral("TallyraAuth")));
+        QElapsedTimer sinceClose;
+        QTimer look;
+        look.setInterval(10);
+        connect(&look, &QTimer::timeout, &w, [&] {
+            if (!sinceClose.isValid() && web.requestCount(QStringLiteral("ServerConfig1.xml")) > 0) {
+                sinceClose.start();
+                w.close();
+            }
+        });
+        look.start();
+        w.show();
+        QVERIFY(sinceClose.isValid());
+        QVERIFY2(sinceClose.elapsed() < 1000, qPrintable(QString::number(sinceClose.elapsed())));
+        QVERIFY(w.ServerConfig->LoadStatus() != 0);
+        QVERIFY(!w.isVisible());
+        QVERIFY(!w.IsServerActive(false));
+        QVERIFY(TMessageBox::shownTexts().isEmpty());
+    }
+
+    // Head office accepts the connection and never answers. The window keeps
+    // what is typed meanwhile, holds back a press of the login button, and
+    // closes within a second when asked, well inside the 30-second bound.
+    void closingDuringAStalledConnectEndsAtOnce()
     {
         HeadOfficeFixture ho(QStringLiteral("POS-SESSION"));
         QVERIFY2(ho.start(), qPrintable(ho.errorString()));
         ho.configureSite();
+        QString error;
+        QVERIFY2(sendHeadOfficeControl(ho.session()->database(), {QStringLiteral("stall")}, &error), qPrintable(error));
         HttpTestServer web;
         publish(web, document(QStringLiteral("TYRAHO"), ho.port()));
         TfmTallyraAuthService w;
         w.setExecutablePath(m_dir.filePath(QStringLiteral("TallyraAuth")));
-        // The installer closes the window while the document is on its way (the
-        // fetch handles events while it waits); the document then loads.
-        bool closedDuringFetch = false;
-        QTimer::singleShot(0, &w, [&] {
-            closedDuringFetch = true;
+        QElapsedTimer sinceClose;
+        QTimer look;
+        look.setInterval(10);
+        connect(&look, &QTimer::timeout, &w, [&] {
+            if (sinceClose.isValid() || !w.ServerSession->waiting()) {
+                return;
+            }
+            // As the system delivers them: to the window, which passes them on.
+            QApplication::setActiveWindow(&w);
+            w.EditID->setFocus();
+            for (const char c : QByteArray("SEOUL01")) {
+                QTest::keyClick(w.windowHandle(), c);
+            }
+            QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, w.BtnLogin->mapTo(&w, w.BtnLogin->rect().center()));
+            QTest::qWait(200);
+            sinceClose.start();
             w.close();
         });
+        look.start();
         w.show();
-        QVERIFY(closedDuringFetch);
-        QCOMPARE(w.ServerConfig->LoadStatus(), 0);
+        QVERIFY(sinceClose.isValid());
+        QVERIFY2(sinceClose.elapsed() < 1000, qPrintable(QString::number(sinceClose.elapsed())));
         QVERIFY(!w.isVisible());
+        QCOMPARE(w.EditID->text(), QStringLiteral("SEOUL01"));
+        QVERIFY2(TMessageBox::shownTexts().isEmpty(), qPrintable(TMessageBox::shownTexts().join('|')));
         QVERIFY(!w.IsServerActive(false));
+        QVERIFY(!w.ServerSession->waiting());
+    }
+
+    // Head office not reached at start: the status says why and what to do;
+    // once head office is back, the offer of the login button connects
+    // without closing the window, and the login goes on.
+    void offerConnectsOnceHeadOfficeIsBack_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no document") << QStringLiteral("document") << QStringLiteral("서버 설정 문서를 받지 못함")
+                                     << QStringLiteral("서버 설정 문서를 받지 못했습니다.");
+        QTest::newRow("refused") << QStringLiteral("refuse") << QStringLiteral("본사 서버가 접속 거부")
+                                 << QStringLiteral("본사 서버가 접속을 거부하였습니다.");
+        QTest::newRow("no answer") << QStringLiteral("stall") << QStringLiteral("본사 서버 응답 없음")
+                                   << QStringLiteral("본사 서버가 1초 안에 응답하지 않았습니다.");
+    }
+
+    void offerConnectsOnceHeadOfficeIsBack()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, status);
+        QFETCH(QString, reason);
+        HeadOfficeFixture ho(QStringLiteral("POS-SESSION"));
+        QVERIFY2(ho.start(), qPrintable(ho.errorString()));
+        ho.configureSite();
+        HttpTestServer web;
+        QString error;
+        if (failure == QLatin1String("document")) {
+            web.serve(QStringLiteral("ServerConfig1.xml"), "missing", 404);
+            SiteSettings::instance().setValue(SiteSettings::ServerConfigUrl, web.url(QStringLiteral("ServerConfig1.xml")));
+        } else {
+            publish(web, document(QStringLiteral("TYRAHO"), ho.port()));
+            QVERIFY2(sendHeadOfficeControl(ho.session()->database(), {failure}, &error), qPrintable(error));
+        }
+        TfmTallyraAuthService w;
+        w.setExecutablePath(m_dir.filePath(QStringLiteral("TallyraAuth")));
+        w.setServerTimeout(1500);
+        w.show();
         QCOMPARE(w.ServerStatusPanel1->text(), QStringLiteral("서버 OFF"));
+        QCOMPARE(w.StatusMessagePanel->text(), status + QStringLiteral(" - [로그인]으로 다시 연결"));
+        static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+        if (failure == QLatin1String("document")) {
+            QVERIFY(TMessageBox::shownTexts().isEmpty()); // no message without a document
+        } else {
+            // The written text first, then why and what to do; the detail in Korean.
+            QCOMPARE(TMessageBox::shownTexts().size(), 1);
+            QVERIFY2(TMessageBox::shownTexts().first().startsWith(QStringLiteral("서버 접속에 실패하였습니다.\r") + reason),
+                     qPrintable(TMessageBox::shownTexts().first()));
+            const QString detail = TMessageBox::shownDetails().first();
+            QVERIFY2(!detail.isEmpty() && !detail.contains(latin), qPrintable(detail));
+        }
+
+        // Head office is back.
+        if (failure == QLatin1String("document")) {
+            publish(web, document(QStringLiteral("TYRAHO"), ho.port()));
+        } else {
+            const QString back = failure == QLatin1String("stall") ? QStringLiteral("answer") : QStringLiteral("accept");
+            QVERIFY2(sendHeadOfficeControl(ho.session()->database(), {back}, &error), qPrintable(error));
+        }
+        TMessageBox::clearShown();
+        w.BtnLoginClick(); // the boxes are empty: the login stops at the ID, connected
+        QCOMPARE(TMessageBox::shownTexts().size(), 2);
+        const QString offer = TMessageBox::shownTexts().first();
+        QVERIFY2(offer.startsWith(QStringLiteral("서버가 연결되지 않았습니다.\r") + reason), qPrintable(offer));
+        QVERIFY(offer.endsWith(QStringLiteral("지금 다시 연결하시겠습니까?")));
+        QCOMPARE(TMessageBox::shownKinds().first(), 2);
+        QCOMPARE(TMessageBox::shownTexts().last(), QStringLiteral("ID를 확인해주십시오."));
+        QCOMPARE(w.ServerStatusPanel1->text(), QStringLiteral("서버 ON"));
+        QVERIFY(w.StatusMessagePanel->text().isEmpty());
+        QVERIFY(w.IsServerActive(false));
+        QVERIFY(w.isVisible());
     }
 
     void portThatIsNotANumberStopsStartUp()

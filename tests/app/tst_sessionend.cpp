@@ -21,6 +21,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -98,12 +99,11 @@ private slots:
         QVERIFY2(text.startsWith(kLost), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("다시 시작")));
         QCOMPARE(TMessageBox::shownKinds(), QList<int>{2});
-        // The driver's text is the detail, without the stand-in's number that
-        // reads as Oracle's unique-key error.
+        // The detail is in the console's words too: no driver text, no English,
+        // no stand-in number that reads as Oracle's unique-key error.
         const QString detail = TMessageBox::shownDetails().first();
-        QVERIFY2(detail.contains(QStringLiteral("connection to head office lost")), qPrintable(detail));
-        QVERIFY2(!detail.contains(QStringLiteral("ORA-00001")) && !text.contains(QStringLiteral("ORA-")),
-                 qPrintable(detail));
+        QCOMPARE(detail, kLost);
+        QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(text));
 
         QCOMPARE(m_window->sessionEnd(), TfmTallyraAuthService::SessionEnd::ConnectionLost);
         QCOMPARE(m_window->ServerStatusPanel1->text(), QStringLiteral("서버 OFF"));

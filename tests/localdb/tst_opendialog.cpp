@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -103,6 +104,24 @@ private slots:
         }
         QVERIFY(view->header()->sectionViewportPosition(3) + view->header()->sectionSize(3) <= view->viewport()->width());
         QVERIFY(view->header()->sectionSize(0) >= 300);
+
+        // The columns' titles and the file's size, kind and date are Korean
+        // (the kind names the file's own extension).
+        static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+        const QAbstractItemModel* model = view->model();
+        QStringList cells;
+        for (int column = 0; column < 4; ++column) {
+            cells << model->headerData(column, Qt::Horizontal).toString();
+        }
+        QModelIndex row;
+        QTRY_VERIFY((row = model->index(0, 0, view->rootIndex())).isValid()
+                    && !model->index(0, 3, view->rootIndex()).data().toString().isEmpty());
+        for (int column = 1; column < 4; ++column) {
+            cells << model->index(0, column, view->rootIndex()).data().toString().remove(QStringLiteral("FDB"));
+        }
+        for (const QString& cell : cells) {
+            QVERIFY2(!cell.isEmpty() && !cell.contains(latin), qPrintable(cells.join(QLatin1Char('|'))));
+        }
         if (!qEnvironmentVariableIsEmpty("TALLYRA_SCREENSHOT_DIR")) {
             dialog.grab().save(QDir(qEnvironmentVariable("TALLYRA_SCREENSHOT_DIR")).filePath(QStringLiteral("filedialog.png")));
         }
