@@ -5,14 +5,63 @@
 #include <firebird/Interface.h>
 #include <ibase.h>
 
+#ifdef Q_OS_WIN
+#include <QLibrary>
+#endif
+
 namespace {
+
+// The Firebird client's functions used here. On Windows the client library
+// (fbclient.dll) comes with the computer's Firebird installation and is looked
+// up when first needed, so that the console starts, and says what is missing,
+// on a computer without it; elsewhere the library is linked.
+struct FirebirdClient
+{
+    decltype(&fb_interpret) interpret = nullptr;
+    decltype(&isc_vax_integer) vaxInteger = nullptr;
+    decltype(&isc_service_attach) serviceAttach = nullptr;
+    decltype(&isc_service_query) serviceQuery = nullptr;
+    decltype(&isc_service_detach) serviceDetach = nullptr;
+    decltype(&Firebird::fb_get_master_interface) masterInterface = nullptr;
+
+    bool loaded() const { return interpret && vaxInteger && serviceAttach && serviceQuery && serviceDetach; }
+};
+
+const FirebirdClient& client()
+{
+    static const FirebirdClient c = [] {
+        FirebirdClient f;
+#ifdef Q_OS_WIN
+        QLibrary library(QStringLiteral("fbclient"));
+        if (!library.load()) {
+            return f;
+        }
+        f.interpret = reinterpret_cast<decltype(f.interpret)>(library.resolve("fb_interpret"));
+        f.vaxInteger = reinterpret_cast<decltype(f.vaxInteger)>(library.resolve("isc_vax_integer"));
+        f.serviceAttach = reinterpret_cast<decltype(f.serviceAttach)>(library.resolve("isc_service_attach"));
+        f.serviceQuery = reinterpret_cast<decltype(f.serviceQuery)>(library.resolve("isc_service_query"));
+        f.serviceDetach = reinterpret_cast<decltype(f.serviceDetach)>(library.resolve("isc_service_detach"));
+        f.masterInterface =
+            reinterpret_cast<decltype(f.masterInterface)>(library.resolve("fb_get_master_interface"));
+#else
+        f.interpret = &fb_interpret;
+        f.vaxInteger = &isc_vax_integer;
+        f.serviceAttach = &isc_service_attach;
+        f.serviceQuery = &isc_service_query;
+        f.serviceDetach = &isc_service_detach;
+        f.masterInterface = &Firebird::fb_get_master_interface;
+#endif
+        return f;
+    }();
+    return c;
+}
 
 QString statusText(const ISC_STATUS* status)
 {
     QString text;
     const ISC_STATUS* p = status;
     char buf[1024];
-    while (fb_interpret(buf, sizeof buf, &p) > 0) {
+    while (client().interpret(buf, sizeof buf, &p) > 0) {
         if (!text.isEmpty()) {
             text += QStringLiteral(" - ");
         }
@@ -48,7 +97,7 @@ public:
         if (m_pos + 2 > m_buf.size()) {
             return false;
         }
-        const int len = int(isc_vax_integer(m_buf.constData() + m_pos, 2));
+        const int len = int(client().vaxInteger(m_buf.constData() + m_pos, 2));
         m_pos += 2;
         if (len < 0 || m_pos + len > m_buf.size()) {
             return false;
@@ -63,7 +112,7 @@ public:
         if (m_pos + 4 > m_buf.size()) {
             return false;
         }
-        out = int(isc_vax_integer(m_buf.constData() + m_pos, 4));
+        out = int(client().vaxInteger(m_buf.constData() + m_pos, 4));
         m_pos += 4;
         return true;
     }
@@ -138,7 +187,7 @@ Parse parseAnswer(const QByteArray& answer, TServerInfo& info)
 
 QString TServerProperties::clientRootDirectory()
 {
-    Firebird::IMaster* master = Firebird::fb_get_master_interface();
+    Firebird::IMaster* master = client().masterInterface ? client().masterInterface() : nullptr;
     Firebird::IConfigManager* config = master ? master->getConfigManager() : nullptr;
     const char* root = config ? config->getRootDirectory() : nullptr;
     return root ? QString::fromLocal8Bit(root) : QString();
@@ -179,9 +228,15 @@ bool TServerProperties::fetch(TServerInfo& info, QString& error) const
                                                        : m_serverName + QStringLiteral(":service_mgr"))
                                    .toLocal8Bit();
 
+    if (!client().loaded()) {
+        spb.fill('\0');
+        error = QStringLiteral("Firebird 클라이언트 라이브러리(fbclient.dll)를 찾을 수 없습니다. "
+                               "이 컴퓨터에 Firebird 3 을 설치하십시오.");
+        return false;
+    }
     ISC_STATUS_ARRAY status = {};
     isc_svc_handle handle = 0;
-    isc_service_attach(status, 0, service.constData(), &handle, static_cast<unsigned short>(spb.size()),
+    client().serviceAttach(status, 0, service.constData(), &handle, static_cast<unsigned short>(spb.size()),
                        spb.constData());
     // The buffer held the password: do not leave it lying in memory.
     spb.fill('\0');
@@ -200,7 +255,7 @@ bool TServerProperties::fetch(TServerInfo& info, QString& error) const
     TServerInfo fetched;
     for (int size = 4096; size <= 1 << 20 && !ok; size *= 4) {
         QByteArray answer(size, '\0');
-        isc_service_query(status, &handle, nullptr, 0, nullptr, sizeof items, items,
+        client().serviceQuery(status, &handle, nullptr, 0, nullptr, sizeof items, items,
                           static_cast<unsigned short>(qMin(size, 65535)), answer.data());
         if (failed(status)) {
             error = statusText(status);
@@ -217,7 +272,7 @@ bool TServerProperties::fetch(TServerInfo& info, QString& error) const
     }
 
     ISC_STATUS_ARRAY detachStatus = {};
-    isc_service_detach(detachStatus, &handle);
+    client().serviceDetach(detachStatus, &handle);
     if (ok) {
         info = fetched;
     }

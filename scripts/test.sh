@@ -6,6 +6,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TALLYRA_BUILD_DIR:-$root/build}"
 
 bash "$root/scripts/install-deps.sh"
+# Qt, SQLite, libsodium and libmspack for Windows, from Debian's sources, into a
+# cache outside the checkout: about 40 minutes once per machine, then nothing.
+bash "$root/scripts/windows-sdk.sh"
 bash "$root/scripts/build.sh"
 
 cleanup() {

@@ -15,7 +15,8 @@ namespace CodePage {
 
 std::optional<QByteArray> encode(const QString& text)
 {
-    const auto bytes = platform::ansi::fromUtf16(std::u16string_view(text.utf16(), size_t(text.size())));
+    const std::u16string wide = text.toStdU16String();
+    const auto bytes = platform::ansi::fromUtf16(wide);
     if (!bytes) {
         return std::nullopt;
     }
@@ -28,7 +29,7 @@ std::optional<QString> decode(const QByteArray& bytes)
     if (!text) {
         return std::nullopt;
     }
-    return QString::fromUtf16(text->data(), qsizetype(text->size()));
+    return QString::fromStdU16String(*text);
 }
 
 #else

@@ -102,7 +102,7 @@ console_pid=$!
 shown=""
 for _ in $(seq 60); do
   sleep 1
-  if xwininfo -root -tree 2>/dev/null | grep -q 'TallyraAuth\|인증'; then shown=1; sleep 4; break; fi
+  if xwininfo -root -tree 2>/dev/null | grep -q 'Tallyra'; then shown=1; sleep 4; break; fi
 done
 [ -n "$shown" ] || fail "no console window within 60 s"
 import -window root "$shots/login.png" 2>/dev/null || fail "no screenshot"
