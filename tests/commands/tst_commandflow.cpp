@@ -88,9 +88,6 @@ private slots:
     void traceMasksThePassword_data();
     void traceMasksThePassword();
     void localFailureRollsBackErpAndHeadOffice();
-    void lostConnectionLeavesAllOrNothing_data();
-    void lostConnectionLeavesAllOrNothing();
-    void refusedRegistryIsReported();
 
 private:
     bool up(const QStringList& hoPrep = {})
@@ -495,79 +492,6 @@ void TestCommandFlow::localFailureRollsBackErpAndHeadOffice()
     QCOMPARE(yn(erpPos(QStringLiteral("S0001"), QStringLiteral("01"))), QStringLiteral("-"));
     QVERIFY(localStore(QStringLiteral("S0001")).isEmpty()); // both local rows or neither
     QVERIFY(!reg::keyExists(key(kDefault)));
-}
-
-// Head office drops the console's connection at each statement of an install
-// in turn: head office and the ERP rows are all there or none, and " 완료"
-// comes only when the command was committed.
-void TestCommandFlow::lostConnectionLeavesAllOrNothing_data()
-{
-    QTest::addColumn<QString>("pattern");
-    QTest::addColumn<bool>("committed");
-    QTest::newRow("procedure call") << "AUTHCODE_INSTALL2" << false;
-    QTest::newRow("ERP store count") << "COUNT\\(\\*\\) CNT FROM CM_STORE@" << false;
-    QTest::newRow("ERP POS count") << "COUNT\\(\\*\\) CNT FROM SS_MASTER@" << false;
-    QTest::newRow("ERP store update") << "UPDATE CM_STORE@" << false;
-    QTest::newRow("ERP POS insert") << "INSERT INTO SS_MASTER@" << false;
-    QTest::newRow("refresh after the commit") << "ECM_AUTH_CONFIRM EAC" << true;
-}
-
-void TestCommandFlow::lostConnectionLeavesAllOrNothing()
-{
-    QFETCH(QString, pattern);
-    QFETCH(bool, committed);
-    QVERIFY(up());
-    QVERIFY(m_world->select(QStringLiteral("A0001")));
-    QString error;
-    QVERIFY2(sendHeadOfficeControl(m_world->ho().session()->database(), {QStringLiteral("drop-on=") + pattern}, &error),
-             qPrintable(error));
-    const QString cap = caption();
-    const QStringList shown = m_world->press();
-    QVERIFY2(sendHeadOfficeControl(m_world->ho().session()->database(), {QStringLiteral("clear")}, &error),
-             qPrintable(error));
-
-    QVERIFY(!w().ServerSession->Connected());
-    for (const QString& text : shown) {
-        QVERIFY2(!text.contains(QStringLiteral("ORA-")), qPrintable(text)); // the console words the loss
-    }
-    // Beside the window's own notice of the lost connection, one box tells the
-    // command's outcome: committed or not.
-    QStringList outcomes;
-    for (const QString& text : shown) {
-        if (text.startsWith(cap + QLatin1Char(' '))) {
-            outcomes << text;
-        }
-    }
-    QCOMPARE(outcomes.size(), 1);
-    QVERIFY2(outcomes[0].startsWith(cap + (committed ? QStringLiteral(" 완료") : QStringLiteral(" 실패"))),
-             qPrintable(outcomes[0]));
-    if (committed) {
-        QVERIFY2(outcomes[0].contains(QStringLiteral("목록을 다시 읽지 못하였습니다")), qPrintable(outcomes[0]));
-    }
-    QCOMPARE(slotRow(QStringLiteral("A0001")).value(0).toInt(), committed ? 2 : 1);
-    QCOMPARE(history(QStringLiteral("A0001")), committed ? 1 : 0);
-    QCOMPARE(yn(erpPos(QStringLiteral("S0001"), QStringLiteral("01"))), committed ? QStringLiteral("YY") : QStringLiteral("-"));
-    QCOMPARE(yn(erpStore(QStringLiteral("S0001"))), committed ? QStringLiteral("YY") : QStringLiteral("YN"));
-    QCOMPARE(reg::keyExists(key(kDefault)), committed);
-}
-
-// The registry refuses (its folder is a file): head office keeps the command,
-// and the installer is told the POS configuration was not written.
-void TestCommandFlow::refusedRegistryIsReported()
-{
-    QVERIFY(up());
-    QFile blocker(m_world->registryRoot() + QStringLiteral("/HKEY_LOCAL_MACHINE"));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    QVERIFY(m_world->select(QStringLiteral("A0001")));
-    const QString cap = caption();
-    const QStringList shown = m_world->press();
-    QCOMPARE(shown.size(), 2);
-    // Committed, and the way to the values: the installation check's repair.
-    QVERIFY2(shown[1].startsWith(cap + QStringLiteral(" 완료\r단, POS 설정(레지스트리 키 Default)을 기록하지 못하였습니다.")),
-             qPrintable(shown[1]));
-    QVERIFY2(shown[1].contains(QStringLiteral("'설치 점검'")), qPrintable(shown[1]));
-    QCOMPARE(slotRow(QStringLiteral("A0001")).value(0).toInt(), 2);
 }
 
 QTEST_MAIN(TestCommandFlow)

@@ -1,20 +1,26 @@
 // What a command must never do besides its own work: overwrite or erase the
 // POS configuration another slot uses, deactivate a store another of its POS
-// still uses, or wait without end for a local row another program holds.
+// still uses, wait without end for a local row another program holds, leave
+// head office half done when its connection drops, or keep quiet about a
+// registry that refused.
 // Head office (the stand-in), the ERP database, the local POS database on the
 // machine's Firebird server and the registry store, read back after each press.
 #include "CommandWorld.h"
 
 #include "app/U_Main.h"
+#include "headoffice/driver/RegisterDriver.h"
 #include "check/HeadOfficeReader.h"
 #include "check/RegistryValues.h"
 #include "commands/KXRegEdit.h"
 #include "commands/LocalWork.h"
 #include "commands/PosConfiguration.h"
 #include "records/RecordsController.h"
+#include "platform/Registry.h"
 #include "support/MessageBox.h"
+#include "support/OraSession.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPushButton>
 #include <QSqlRecord>
 #include <QTest>
@@ -50,6 +56,9 @@ private slots:
     void releaseKeepsTheStoreWhileAnotherPosIsInUse();
     void lockedLocalRowFailsWithinTheLimit_data();
     void lockedLocalRowFailsWithinTheLimit();
+    void lostConnectionLeavesAllOrNothing_data();
+    void lostConnectionLeavesAllOrNothing();
+    void refusedRegistryIsReported();
 
 private:
     bool up(const QStringList& hoPrep = {})
@@ -295,6 +304,78 @@ void TestCommandGuards::lockedLocalRowFailsWithinTheLimit()
     QCOMPARE(history(slot), 0);
     QCOMPARE(erp(QStringLiteral("2")), erpBefore);
     QCOMPARE(local(QStringLiteral("2")), QStringLiteral("NN YN"));
+}
+
+// Head office drops the console's connection at each statement of an install
+// in turn: head office and the ERP rows are all there or none, and " 완료"
+// comes only when the command was committed.
+void TestCommandGuards::lostConnectionLeavesAllOrNothing_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("committed");
+    QTest::newRow("procedure call") << "AUTHCODE_INSTALL2" << false;
+    QTest::newRow("ERP store count") << "COUNT\\(\\*\\) CNT FROM CM_STORE@" << false;
+    QTest::newRow("ERP POS count") << "COUNT\\(\\*\\) CNT FROM SS_MASTER@" << false;
+    QTest::newRow("ERP store update") << "UPDATE CM_STORE@" << false;
+    QTest::newRow("ERP POS insert") << "INSERT INTO SS_MASTER@" << false;
+    QTest::newRow("refresh after the commit") << "ECM_AUTH_CONFIRM EAC" << true;
+}
+
+void TestCommandGuards::lostConnectionLeavesAllOrNothing()
+{
+    QFETCH(QString, pattern);
+    QFETCH(bool, committed);
+    QVERIFY(up());
+    QVERIFY(m_world->select(QStringLiteral("A0001")));
+    QString error;
+    QVERIFY2(sendHeadOfficeControl(m_world->ho().session()->database(), {QStringLiteral("drop-on=") + pattern}, &error),
+             qPrintable(error));
+    const QString cap = caption();
+    const QStringList shown = m_world->press();
+    QVERIFY2(sendHeadOfficeControl(m_world->ho().session()->database(), {QStringLiteral("clear")}, &error),
+             qPrintable(error));
+
+    QVERIFY(!w().ServerSession->Connected());
+    for (const QString& text : shown) {
+        QVERIFY2(!text.contains(QStringLiteral("ORA-")), qPrintable(text)); // the console words the loss
+    }
+    // Beside the window's own notice of the lost connection, one box tells the
+    // command's outcome: committed or not.
+    QStringList outcomes;
+    for (const QString& text : shown) {
+        if (text.startsWith(cap + QLatin1Char(' '))) {
+            outcomes << text;
+        }
+    }
+    QCOMPARE(outcomes.size(), 1);
+    QVERIFY2(outcomes[0].startsWith(cap + (committed ? QStringLiteral(" 완료") : QStringLiteral(" 실패"))),
+             qPrintable(outcomes[0]));
+    if (committed) {
+        QVERIFY2(outcomes[0].contains(QStringLiteral("목록을 다시 읽지 못하였습니다")), qPrintable(outcomes[0]));
+    }
+    QCOMPARE(state(QStringLiteral("A0001")), committed ? 2 : 1);
+    QCOMPARE(history(QStringLiteral("A0001")), committed ? 1 : 0);
+    QCOMPARE(erp(QStringLiteral("01")), committed ? QStringLiteral("YY YY") : QStringLiteral("YN -"));
+    QCOMPARE(platform::registry::keyExists(kDefault.toStdString()), committed);
+}
+
+// The registry refuses (its folder is a file): head office keeps the command,
+// and the installer is told the POS configuration was not written.
+void TestCommandGuards::refusedRegistryIsReported()
+{
+    QVERIFY(up());
+    QFile blocker(m_world->registryRoot() + QStringLiteral("/HKEY_LOCAL_MACHINE"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVERIFY(m_world->select(QStringLiteral("A0001")));
+    const QString cap = caption();
+    const QStringList shown = m_world->press();
+    QCOMPARE(shown.size(), 2);
+    // Committed, and the way to the values: the installation check's repair.
+    QVERIFY2(shown[1].startsWith(cap + QStringLiteral(" 완료\r단, POS 설정(레지스트리 키 Default)을 기록하지 못하였습니다.")),
+             qPrintable(shown[1]));
+    QVERIFY2(shown[1].contains(QStringLiteral("'설치 점검'")), qPrintable(shown[1]));
+    QCOMPARE(state(QStringLiteral("A0001")), 2);
 }
 
 QTEST_MAIN(TestCommandGuards)
