@@ -100,12 +100,16 @@ mkdir -p "$shots"
 "$loader" "$inst/TallyraAuth.exe" </dev/null >"$work/console.log" 2>&1 &
 console_pid=$!
 shown=""
-for _ in $(seq 60); do
+for _ in $(seq 90); do
   sleep 1
-  if xwininfo -root -tree 2>/dev/null | grep -q 'Tallyra'; then shown=1; sleep 4; break; fi
+  # a window of the console's process of some size (its title is UTF-8 only)
+  if xwininfo -root -tree 2>/dev/null | grep -Eq '"tallyraauth.exe"\)  [0-9]{3,}x[0-9]{3,}'; then
+    shown=1; sleep 5; break
+  fi
 done
-[ -n "$shown" ] || fail "no console window within 60 s"
+xwininfo -root -tree >"$shots/windows.txt" 2>&1
 import -window root "$shots/login.png" 2>/dev/null || fail "no screenshot"
+[ -n "$shown" ] || fail "no console window within 90 s (see $shots/login.png and windows.txt)"
 kill "$console_pid" 2>/dev/null
 wait "$console_pid" 2>/dev/null
 
@@ -114,9 +118,14 @@ step "uninstalling silently"
 # The POS application's values, as a completed command leaves them.
 wine reg add 'HKLM\Software\Wow6432Node\CompanyName\ProgramName\Default' /v BC /t REG_SZ /d 101 /f >/dev/null 2>&1 ||
   fail "could not write a POS registry value"
-# _?= runs the uninstaller in place, so that this waits for it.
-wine "$inst/Uninstall.exe" /S '_?=C:\Program Files\TallyraAuth' >"$work/uninstall.log" 2>&1 ||
-  fail "the uninstaller ended with $?"
+# The uninstaller copies itself away and returns at once; it is done when it
+# has deleted itself, its last file.
+wine "$inst/Uninstall.exe" /S >"$work/uninstall.log" 2>&1 || fail "the uninstaller ended with $?"
+for _ in $(seq 120); do
+  [ -f "$inst/Uninstall.exe" ] || break
+  sleep 0.5
+done
+[ -f "$inst/Uninstall.exe" ] && fail "the uninstaller did not finish within 60 s"
 [ -f "$inst/TallyraAuth.exe" ] && fail "the uninstaller left TallyraAuth.exe"
 [ -f "$inst/Qt6Core.dll" ] && fail "the uninstaller left Qt6Core.dll"
 [ -f "$inst/TallyraAuth.site" ] || fail "the uninstaller removed the site settings"
