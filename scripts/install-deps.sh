@@ -15,7 +15,7 @@ PACKAGES=(
   xvfb xauth fonts-nanum libxcb1-dev libfontconfig-dev
   procps iproute2
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 doctest-dev
-  nsis x11-utils imagemagick dpkg-dev tcl autoconf automake libtool ninja-build
+  nsis x11-utils xdotool imagemagick dpkg-dev tcl autoconf automake libtool ninja-build
   clang libclang-rt-14-dev llvm
 )
 

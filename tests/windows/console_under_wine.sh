@@ -4,7 +4,9 @@
 #  1. the NSIS installer runs silently and puts the console into Program Files;
 #  2. the head-office stand-in runs on a loopback address of its own; the
 #     installed console's installation check (--check) reaches it and reports;
-#  3. the installed console opens its login panel (screenshots under Xvfb);
+#  3. the installed console opens its login panel, logs in as the demo world's
+#     installer and lists the records with the first one's details
+#     (screenshots under Xvfb: login.png, after-login.png, list.png);
 #  4. the uninstaller runs silently and leaves the site settings and the POS
 #     application's registry values alone.
 #
@@ -12,8 +14,9 @@
 #
 # Left out, and why: no Windows Firebird client exists here (fbclient.dll), so
 # the local-database items of the check cannot run and no install command can
-# run under Wine; those paths are tested on Linux. Logging in through the
-# window needs keyboard input under Wine, which this test does not drive.
+# run under Wine; those paths are tested on Linux. The list is seen to come
+# (the screen changes after the login); what it shows is for a person to look
+# at in list.png.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 main_build="$1"
@@ -100,12 +103,34 @@ mkdir -p "$shots"
 "$loader" "$inst/TallyraAuth.exe" </dev/null >"$work/console.log" 2>&1 &
 console_pid=$!
 shown=""
-for _ in $(seq 60); do
+for _ in $(seq 90); do
   sleep 1
-  if xwininfo -root -tree 2>/dev/null | grep -q 'Tallyra'; then shown=1; sleep 4; break; fi
+  # a window of the console's process of some size (its title is UTF-8 only)
+  if xwininfo -root -tree 2>/dev/null | grep -Eq '"tallyraauth.exe"\)  [0-9]{3,}x[0-9]{3,}'; then
+    shown=1; sleep 5; break
+  fi
 done
-[ -n "$shown" ] || fail "no console window within 60 s"
+xwininfo -root -tree >"$shots/windows.txt" 2>&1
 import -window root "$shots/login.png" 2>/dev/null || fail "no screenshot"
+[ -n "$shown" ] || fail "no console window within 90 s (see $shots/login.png and windows.txt)"
+# Log in as the demo world's installer, and see the record list come.
+if [ -n "$shown" ] && command -v xdotool >/dev/null; then
+  xdotool type --delay 60 SEOUL01; xdotool key Tab; xdotool type --delay 60 demo1234; xdotool key Return
+  listed=""
+  for _ in $(seq 40); do
+    sleep 1
+    import -window root "$work/now.png" 2>/dev/null || continue
+    differing="$(compare -metric AE "$shots/login.png" "$work/now.png" null: 2>&1 | cut -d' ' -f1)"
+    if [ "${differing%.*}" -gt 100000 ] 2>/dev/null; then listed=1; sleep 5; break; fi
+  done
+  # The main window tells first that the local database cannot be read (no
+  # Firebird client here); once that is answered the records are listed.
+  import -window root "$shots/after-login.png" 2>/dev/null
+  xdotool key Return
+  sleep 10
+  import -window root "$shots/list.png" 2>/dev/null
+  [ -n "$listed" ] || fail "no record list after logging in (see $shots/list.png)"
+fi
 kill "$console_pid" 2>/dev/null
 wait "$console_pid" 2>/dev/null
 
@@ -114,9 +139,14 @@ step "uninstalling silently"
 # The POS application's values, as a completed command leaves them.
 wine reg add 'HKLM\Software\Wow6432Node\CompanyName\ProgramName\Default' /v BC /t REG_SZ /d 101 /f >/dev/null 2>&1 ||
   fail "could not write a POS registry value"
-# _?= runs the uninstaller in place, so that this waits for it.
-wine "$inst/Uninstall.exe" /S '_?=C:\Program Files\TallyraAuth' >"$work/uninstall.log" 2>&1 ||
-  fail "the uninstaller ended with $?"
+# The uninstaller copies itself away and returns at once; it is done when it
+# has deleted itself, its last file.
+wine "$inst/Uninstall.exe" /S >"$work/uninstall.log" 2>&1 || fail "the uninstaller ended with $?"
+for _ in $(seq 120); do
+  [ -f "$inst/Uninstall.exe" ] || break
+  sleep 0.5
+done
+[ -f "$inst/Uninstall.exe" ] && fail "the uninstaller did not finish within 60 s"
 [ -f "$inst/TallyraAuth.exe" ] && fail "the uninstaller left TallyraAuth.exe"
 [ -f "$inst/Qt6Core.dll" ] && fail "the uninstaller left Qt6Core.dll"
 [ -f "$inst/TallyraAuth.site" ] || fail "the uninstaller removed the site settings"

@@ -5,11 +5,11 @@
 ; removes the files it installed and nothing else: the site settings, the
 ; console's own settings and logs, and the POS application's registry values
 ; stay.
-Unicode true
+; A 64-bit installer, like the console it installs (and one that runs where
+; only 64-bit programs can, as under Debian's wine64).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
-
-!include "x64.nsh"
 
 Name "TallyraAuth"
 Caption "TallyraAuth ${VERSION} 설치"
@@ -31,10 +31,6 @@ UninstPage instfiles
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\TallyraAuth"
 
 Function .onInit
-  ${IfNot} ${RunningX64}
-    MessageBox MB_ICONSTOP "이 콘솔은 64비트 Windows 에서만 설치할 수 있습니다."
-    Abort
-  ${EndIf}
   SetRegView 64
 FunctionEnd
 
