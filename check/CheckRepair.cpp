@@ -3,6 +3,7 @@
 #include "check/LocalPosDatabase.h"
 #include "check/RegistryValues.h"
 #include "commands/KXRegEdit.h"
+#include "commands/LocalWork.h"
 #include "commands/PosConfiguration.h"
 #include "commands/ProvisioningStatements.h"
 #include "support/SiteSettings.h"
@@ -10,6 +11,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+
+#include <memory>
 
 namespace {
 
@@ -23,13 +26,13 @@ QString flagChange(const QString& row, const std::optional<TRowFlags>& before, c
     return QStringLiteral("%1 USE_YN %2→%3, SEND_YN %4→N").arg(row, before->useYn, use, before->sendYn);
 }
 
-Outcome local(const TCheckRepair& repair)
+// Reads the rows and writes what still differs, on the connection given.
+Outcome localOn(TLocalPosDatabase& db, const TCheckRepair& repair, const QString& storePassword)
 {
     Outcome out{repair.slot, false, {}};
-    TLocalPosDatabase db;
     TLocalRows rows;
     QString error;
-    if (!db.open(error) || !db.readRows(rows, error)) {
+    if (!db.readRows(rows, error)) {
         out.text = QStringLiteral("로컬 데이터베이스 수리 실패: ") + error;
         return out;
     }
@@ -43,8 +46,7 @@ Outcome local(const TCheckRepair& repair)
     QStringList changes;
     if (repair.kind == TCheckRepair::RegisterLocal) {
         if (!InUse(store)) {
-            statements << (store ? LocalSql::StoreActivate(r)
-                                 : LocalSql::StoreInsert(r, SiteSettings::instance().value(SiteSettings::DefaultStorePassword)));
+            statements << (store ? LocalSql::StoreActivate(r) : LocalSql::StoreInsert(r, storePassword));
             changes << flagChange(storeRow, store, QStringLiteral("Y"));
         }
         if (!InUse(pos)) {
@@ -69,6 +71,33 @@ Outcome local(const TCheckRepair& repair)
     out.ok = db.writeTogether(statements, error);
     out.text = out.ok ? QStringLiteral("로컬 행: ") + changes.join(QStringLiteral("; "))
                       : QStringLiteral("로컬 행 수리 실패 (바뀐 것 없음): ") + error;
+    return out;
+}
+
+// The local repair runs off the window thread, bounded like a command's local
+// work: a row another program holds makes it fail instead of freezing the view.
+Outcome local(const TCheckRepair& repair)
+{
+    const QString password = SiteSettings::instance().value(SiteSettings::DefaultStorePassword);
+    auto result = std::make_shared<Outcome>();
+    const LocalWork::TOutcome run = LocalWork::Run([result, repair, password](LocalWork::TContext& ctx) {
+        TLocalPosDatabase db(ctx.db.connectionName());
+        *result = localOn(db, repair, password);
+    });
+    if (run.connected && !run.abandoned && result->ok) {
+        return *result;
+    }
+    Outcome out{repair.slot, false, {}};
+    if (run.timedOut) {
+        out.text = QStringLiteral("로컬 데이터베이스 수리 실패 (바뀐 것 없음): 로컬 데이터베이스가 %1초 안에 응답하지 "
+                                  "않았습니다. 다른 프로그램(POS 프로그램 등)이 매장 정보를 사용하고 있으면 그 프로그램을 "
+                                  "닫은 뒤 다시 수리해 주십시오.")
+                       .arg(LocalWork::LimitMs() / 1000);
+    } else if (!run.connected) {
+        out.text = QStringLiteral("로컬 데이터베이스 수리 실패: ") + run.connectError;
+    } else {
+        out = *result;
+    }
     return out;
 }
 

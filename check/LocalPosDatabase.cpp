@@ -28,10 +28,18 @@ TLocalPosDatabase::TLocalPosDatabase()
 {
 }
 
+TLocalPosDatabase::TLocalPosDatabase(const QString& connectionName)
+    : m_name(connectionName)
+    , m_owned(false)
+{
+}
+
 TLocalPosDatabase::~TLocalPosDatabase()
 {
-    close();
-    QSqlDatabase::removeDatabase(m_name);
+    if (m_owned) {
+        close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
 }
 
 bool TLocalPosDatabase::open(QString& error)

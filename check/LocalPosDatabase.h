@@ -37,6 +37,8 @@ class TLocalPosDatabase
 {
 public:
     TLocalPosDatabase();
+    // Works on a connection someone else opened and will close (a worker's).
+    explicit TLocalPosDatabase(const QString& connectionName);
     ~TLocalPosDatabase();
     TLocalPosDatabase(const TLocalPosDatabase&) = delete;
     TLocalPosDatabase& operator=(const TLocalPosDatabase&) = delete;
@@ -54,4 +56,5 @@ public:
 
 private:
     QString m_name;
+    bool m_owned = true;
 };
