@@ -120,7 +120,7 @@ void TestCheckCommand::cannotRunGivesTwo_data()
     QTest::newRow("no site settings") << QStringList{QStringLiteral("--check")} << false
                                       << QStringLiteral("사이트 설정 파일이 없습니다.");
     QTest::newRow("an argument it does not know") << QStringList{QStringLiteral("--check"), QStringLiteral("--fix")}
-                                                  << true << QStringLiteral("unknown argument --fix");
+                                                  << true << QStringLiteral("알 수 없는 옵션입니다: --fix");
 }
 
 void TestCheckCommand::cannotRunGivesTwo()
