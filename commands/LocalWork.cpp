@@ -14,6 +14,10 @@
 
 #include <ibase.h>
 
+#ifdef Q_OS_WIN
+#include <QLibrary>
+#endif
+
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -89,13 +93,30 @@ void runOnWorker(const std::shared_ptr<Shared>& s)
     }
 }
 
+// On Windows the Firebird client (fbclient.dll) comes with the computer's
+// Firebird installation and is looked up when needed: a link to it would keep
+// the console from starting at all where it is missing.
+void cancelOperation(ISC_STATUS* status, isc_db_handle* handle)
+{
+#ifdef Q_OS_WIN
+    using Cancel = decltype(&fb_cancel_operation);
+    static const Cancel fn =
+        reinterpret_cast<Cancel>(QLibrary::resolve(QStringLiteral("fbclient"), "fb_cancel_operation"));
+    if (fn) {
+        fn(status, handle, fb_cancel_raise);
+    }
+#else
+    fb_cancel_operation(status, handle, fb_cancel_raise);
+#endif
+}
+
 void cancel(Shared& s)
 {
     s.cancelled = true;
     std::lock_guard<std::mutex> guard(s.handleLock);
     if (s.handle != 0) {
         ISC_STATUS_ARRAY status{};
-        fb_cancel_operation(status, &s.handle, fb_cancel_raise);
+        cancelOperation(status, &s.handle);
     }
 }
 
