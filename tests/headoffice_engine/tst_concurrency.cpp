@@ -291,8 +291,11 @@ private slots:
             a->begin();
             a->execute(before);
         }
+        // Large enough that its sort outlasts the time limit on an idle machine:
+        // a smaller product finishes sorting and then fails on the result's size.
         Background slow(*a, QStringLiteral("SELECT A.*, B.* FROM ECM_AUTH_CONFIRM A, ECM_STORE_INFO B, ECM_STORE_INFO C, "
-                                           "ECM_AUTH_CONFIRM D, EDM_VENDOR_LINK E ORDER BY B.STORE_NM || C.ADDR DESC, D.POS_NO"));
+                                           "ECM_AUTH_CONFIRM D, EDM_VENDOR_LINK E, ECM_STORE_INFO F "
+                                           "ORDER BY B.STORE_NM || C.ADDR || F.STORE_NM DESC, D.POS_NO"));
         QThread::msleep(200);
         QElapsedTimer t;
         t.start();
