@@ -100,15 +100,25 @@ if grep -q "$(value Password)" "$work/check.txt"; then fail "the report shows th
 # --- 3. the login panel --------------------------------------------------------
 step "the login panel"
 mkdir -p "$shots"
-"$loader" "$inst/TallyraAuth.exe" </dev/null >"$work/console.log" 2>&1 &
-console_pid=$!
+# Wine on Xvfb now and then never maps a first window (seen: nothing on the
+# screen at all after 90 s); a second start is then tried once, and the
+# console's own output is shown if that fails too.
 shown=""
-for _ in $(seq 90); do
-  sleep 1
-  # a window of the console's process of some size (its title is UTF-8 only)
-  if xwininfo -root -tree 2>/dev/null | grep -Eq '"tallyraauth.exe"\)  [0-9]{3,}x[0-9]{3,}'; then
-    shown=1; sleep 5; break
-  fi
+for attempt in 1 2; do
+  "$loader" "$inst/TallyraAuth.exe" </dev/null >"$work/console.log" 2>&1 &
+  console_pid=$!
+  for _ in $(seq 90); do
+    sleep 1
+    # a window of the console's process of some size (its title is UTF-8 only)
+    if xwininfo -root -tree 2>/dev/null | grep -Eq '"tallyraauth.exe"\)  [0-9]{3,}x[0-9]{3,}'; then
+      shown=1; sleep 5; break
+    fi
+  done
+  [ -n "$shown" ] && break
+  echo "no console window within 90 s (start $attempt); console output:"
+  tail -n 20 "$work/console.log"
+  kill "$console_pid" 2>/dev/null; wait "$console_pid" 2>/dev/null
+  bash "$root/scripts/wine-prefix.sh" stop >/dev/null 2>&1 || true
 done
 xwininfo -root -tree >"$shots/windows.txt" 2>&1
 import -window root "$shots/login.png" 2>/dev/null || fail "no screenshot"
