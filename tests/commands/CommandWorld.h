@@ -9,6 +9,13 @@
 
 #include <memory>
 
+// A row's USE_YN and SEND_YN side by side ("YY", "NN"), "-" for no row.
+inline QString yn(const QSqlRecord& row)
+{
+    return row.isEmpty() ? QStringLiteral("-") : row.value(QStringLiteral("USE_YN")).toString().trimmed()
+            + row.value(QStringLiteral("SEND_YN")).toString().trimmed();
+}
+
 class TfmTallyraAuthService;
 
 // Everything a command touches, brought up for one test: the head-office

@@ -54,11 +54,6 @@ std::string hexValue(const QString& text)
     return platform::hexSplit(std::string_view(bytes.constData(), bytes.size())) + std::string(1, '\0');
 }
 
-QString yn(const QSqlRecord& row)
-{
-    return row.isEmpty() ? QStringLiteral("-") : row.value(QStringLiteral("USE_YN")).toString().trimmed()
-            + row.value(QStringLiteral("SEND_YN")).toString().trimmed();
-}
 } // namespace
 
 class TestCommandFlow : public QObject

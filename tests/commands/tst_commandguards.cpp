@@ -30,11 +30,6 @@ namespace {
 const QString kDefault = QStringLiteral("CompanyName\\ProgramName\\Default");
 const QString kQuestion = QStringLiteral("작업을 진행하시겠습니까?");
 
-QString yn(const QSqlRecord& row)
-{
-    return row.isEmpty() ? QStringLiteral("-") : row.value(QStringLiteral("USE_YN")).toString().trimmed()
-            + row.value(QStringLiteral("SEND_YN")).toString().trimmed();
-}
 } // namespace
 
 class TestCommandGuards : public QObject
