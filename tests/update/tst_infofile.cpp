@@ -1,10 +1,14 @@
-// The information file: entries, addresses, version order, and what a signed
-// (or not signed) file offers.
+// The information file: entries, addresses, version order, what a signed
+// (or not signed) file offers, and the hash that binds the files to it.
 #include "UpdateTestSupport.h"
 #include "update/InfoFile.h"
+#include "update/ReleaseSignature.h"
 #include "update/UpdateRelease.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <sodium.h>
 
 using namespace updatetest;
 
@@ -165,6 +169,28 @@ private slots:
         QVERIFY(UpdateRelease::isPackage(QStringLiteral("/x/Pkg.cab.upd")));
         QVERIFY(UpdateRelease::isPackage(QStringLiteral("/x/PKG.CAB")));
         QVERIFY(!UpdateRelease::isPackage(QStringLiteral("/x/TallyraAuth.exe.upd")));
+    }
+
+    // The files' hash is the maker's BLAKE2b-256 (libsodium's generichash,
+    // which the release tool's hashes have always been) however a transfer
+    // cuts the bytes: around the 128-byte blocks, the held-back last block,
+    // an empty file, pieces of one byte and pieces larger than the file.
+    void fileHashIsLibsodiumsWhateverThePieces()
+    {
+        QByteArray data(300000, Qt::Uninitialized);
+        QRandomGenerator(22).fillRange(reinterpret_cast<quint32*>(data.data()), data.size() / 4);
+        QVERIFY(ReleaseSignature::initialise());
+        for (const qsizetype length : {0, 1, 127, 128, 129, 255, 256, 257, 1000, 300000}) {
+            QByteArray expected(crypto_generichash_BYTES, '\0');
+            crypto_generichash(reinterpret_cast<unsigned char*>(expected.data()), size_t(expected.size()),
+                               reinterpret_cast<const unsigned char*>(data.constData()), quint64(length), nullptr, 0);
+            for (const qsizetype piece : {1, 7, 127, 128, 129, 1000, 65536, 1 << 20}) {
+                ReleaseSignature::FileHash hash;
+                for (qsizetype at = 0; at < length; at += piece)
+                    hash.add(data.constData() + at, qMin(piece, length - at));
+                QVERIFY2(hash.result() == expected, qPrintable(QStringLiteral("%1 bytes in pieces of %2").arg(length).arg(piece)));
+            }
+        }
     }
 };
 
