@@ -1,6 +1,5 @@
 #include "update/UpdateTransfer.h"
 
-#include "update/ChunkPipe.h"
 #include "update/ReleaseSignature.h"
 
 #include <QElapsedTimer>
@@ -20,10 +19,15 @@
 #ifdef _WIN32
 #  include <winsock2.h>
 #else
+#  include <fcntl.h>
 #  include <poll.h>
 #  include <sys/socket.h>
 #endif
+#include <condition_variable>
 #include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace UpdateTransfer {
@@ -179,53 +183,150 @@ private:
     std::deque<std::pair<qint64, qint64>> m_samples{{0, 0}};
 };
 
-// One download's way from the wire to the disk: the file and the hash, each
-// fed on a thread of its own, from buffers that are used again once both
-// have taken their bytes (no new memory, no page faults for each piece).
+// Hashes a file while another thread writes it, by reading back on a thread
+// of its own what has been written so far (from the system's file cache, not
+// from the disk). The writer never waits for the hash: on a busy machine that
+// holds back one thread for a while the other goes on, and at the end the
+// hash catches up with the last bytes. A hand-over of each piece through a
+// bounded queue made both threads wait on each other, and every buffer the
+// queue held was fresh memory to be faulted in page by page.
+class FileHasher
+{
+public:
+    explicit FileHasher(const QString& path)
+        : m_file(path)
+    {
+        m_readable = m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~FileHasher() { finish(); }
+    FileHasher(const FileHasher&) = delete;
+    FileHasher& operator=(const FileHasher&) = delete;
+
+    // The first `bytes` of the file are written.
+    void written(qint64 bytes)
+    {
+        std::lock_guard lock(m_mutex);
+        m_written = bytes;
+        if (m_waiting)
+            m_changed.notify_one();
+    }
+    // Waits until every written byte is hashed; false when the file could not
+    // be read back.
+    bool finish()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closed = true;
+        }
+        m_changed.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_readable && !m_failed;
+    }
+    QByteArray result() { return m_hash.result(); }
+
+private:
+    static constexpr qint64 PieceBytes = 256 << 10;
+    // How much is handed to the disk at a time (see startWriteback).
+    static constexpr qint64 WritebackBytes = 8 << 20;
+
+    void run()
+    {
+        const std::unique_ptr<char[]> piece(new char[PieceBytes]);
+        qint64 hashed = 0;
+        qint64 handedToDisk = 0;
+        while (m_readable && !m_failed) {
+            qint64 written = 0;
+            {
+                std::unique_lock lock(m_mutex);
+                m_waiting = true;
+                m_changed.wait(lock, [&] { return m_closed || m_written > hashed; });
+                m_waiting = false;
+                written = m_written;
+                if (written == hashed)
+                    return; // closed, and everything hashed
+            }
+            while (hashed < written) {
+                const qint64 got = m_file.read(piece.get(), qMin(PieceBytes, written - hashed));
+                if (got <= 0) {
+                    m_failed = true;
+                    return;
+                }
+                m_hash.add(piece.get(), got);
+                hashed += got;
+            }
+            if (hashed - handedToDisk >= WritebackBytes) {
+                startWriteback(handedToDisk, hashed - handedToDisk);
+                handedToDisk = hashed;
+            }
+        }
+    }
+
+    // The switch later flushes every staged file to disk before it changes
+    // anything; starting the disk writes of what has arrived while the rest
+    // still comes leaves that flush little to wait for. Only a request: it
+    // changes nothing about what is written or when it counts as safe.
+    void startWriteback(qint64 from, qint64 bytes)
+    {
+#ifdef __linux__
+        ::sync_file_range(int(m_file.handle()), from, bytes, SYNC_FILE_RANGE_WRITE);
+#else
+        Q_UNUSED(from);
+        Q_UNUSED(bytes);
+#endif
+    }
+
+    QFile m_file;
+    bool m_readable = false;
+    bool m_failed = false; // the thread's own until it is joined
+    ReleaseSignature::FileHash m_hash;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    qint64 m_written = 0;
+    bool m_waiting = false;
+    bool m_closed = false;
+    std::thread m_thread;
+};
+
+// One download's way from the wire to the disk: the receiving thread writes
+// each piece as it comes, from one buffer small enough to stay in the
+// processor's cache between the receive and the write, as a plain download
+// tool does; the hash follows on a thread of its own.
 class Sink
 {
 public:
     explicit Sink(QFile& file)
-        : m_writer([&file](const char* data, qsizetype size) { return file.write(data, size) == size; })
-        , m_hasher([this](const char* data, qsizetype size) {
-            m_hash.add(data, size);
-            return true;
-        })
+        : m_file(file)
+        , m_buffer(new char[BufferBytes])
+        , m_hasher(file.fileName())
     {
     }
 
-    // A buffer no pipe holds any more.
-    QByteArray& freeBuffer()
+    char* buffer() { return m_buffer.get(); }
+    bool push(const char* data, qint64 size)
     {
-        for (QByteArray& b : m_buffers) {
-            if (b.isDetached())
-                return b;
-        }
-        m_buffers.emplace_back(BufferBytes, Qt::Uninitialized);
-        return m_buffers.back();
-    }
-    bool push(const QByteArray& buffer, qsizetype size)
-    {
+        if (m_file.write(data, size) != size)
+            return false;
         m_received += size;
-        m_hasher.push(buffer, size);
-        return m_writer.push(buffer, size);
+        m_hasher.written(m_received);
+        return true;
     }
-    bool finish(QFile& file)
+    bool finish()
     {
-        m_hasher.finish();
-        return m_writer.finish() && file.flush();
+        const bool hashed = m_hasher.finish();
+        return m_file.flush() && hashed;
     }
     qint64 received() const { return m_received; }
-    QByteArray hash() { return m_hash.result(); }
+    QByteArray hash() { return m_hasher.result(); }
 
-    static constexpr qsizetype BufferBytes = 1 << 20;
+    static constexpr qint64 BufferBytes = 256 << 10;
 
 private:
-    ReleaseSignature::FileHash m_hash;
-    std::deque<QByteArray> m_buffers; // stable addresses as it grows
+    QFile& m_file;
+    std::unique_ptr<char[]> m_buffer;
     qint64 m_received = 0;
-    TChunkPipe m_writer;
-    TChunkPipe m_hasher;
+    FileHasher m_hasher;
 };
 
 #ifdef _WIN32
@@ -277,11 +378,10 @@ Transfer viaClient(QNetworkAccessManager& client, const QUrl& url, qint64 length
             const qint64 want = qMin<qint64>(reply->bytesAvailable(), Sink::BufferBytes);
             if (sink.received() + want > length)
                 return abortWith(Stop::Long);
-            QByteArray& buffer = sink.freeBuffer();
-            const qint64 got = reply->read(buffer.data(), want);
+            const qint64 got = reply->read(sink.buffer(), want);
             if (got <= 0)
                 break;
-            if (!sink.push(buffer, got))
+            if (!sink.push(sink.buffer(), got))
                 return abortWith(Stop::Unwritable);
         }
         if (progress)
@@ -472,19 +572,16 @@ Transfer direct(const QUrl& url, qint64 length, ProgressWatch& watch, const std:
             t.stop = Stop::Long;
             return t;
         }
-        QByteArray& buffer = sink.freeBuffer();
-        memcpy(buffer.data(), early.constData(), size_t(early.size()));
-        if (!sink.push(buffer, early.size())) {
+        if (!sink.push(early.constData(), early.size())) {
             t.stop = Stop::Unwritable;
             return t;
         }
     }
     bool ended = false;
     while (!ended && !(announced >= 0 && sink.received() >= announced)) {
-        QByteArray& buffer = sink.freeBuffer();
         // One byte more than may come shows a body longer than the file.
         const qint64 room = qMin<qint64>(Sink::BufferBytes, length - sink.received() + 1);
-        const qint64 n = receive(buffer.data(), room);
+        const qint64 n = receive(sink.buffer(), room);
         if (n < 0)
             return t;
         ended = n == 0;
@@ -494,7 +591,7 @@ Transfer direct(const QUrl& url, qint64 length, ProgressWatch& watch, const std:
             t.stop = Stop::Long;
             return t;
         }
-        if (!sink.push(buffer, n)) {
+        if (!sink.push(sink.buffer(), n)) {
             t.stop = Stop::Unwritable;
             return t;
         }
@@ -523,7 +620,9 @@ Download downloadFile(QNetworkAccessManager& client, const QUrl& url, const QStr
 {
     Download d;
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Unbuffered: each piece goes to the file in one write, not in pieces of
+    // Qt's buffer size.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         d.outcome = Download::WriteFailed;
         d.error = file.errorString();
         return d;
@@ -545,7 +644,7 @@ Download downloadFile(QNetworkAccessManager& client, const QUrl& url, const QStr
     if (progress)
         progress(sink.received());
 
-    const bool written = sink.finish(file);
+    const bool written = sink.finish();
     d.received = sink.received();
     if (t.stop == Stop::Cancelled || cancel.load()) {
         d.outcome = Download::Cancelled;
