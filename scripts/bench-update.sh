@@ -25,7 +25,8 @@ runs="${TALLYRA_BENCH_RUNS:-5}"
 for tool in curl cabextract gcab python3; do
   command -v "$tool" >/dev/null || { echo "bench-update.sh: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
 done
-bash "$root/scripts/build.sh" tallyra-headoffice tallyra-release update-bench >/dev/null
+# TallyraAuth: the unpacking package carries the console itself.
+bash "$root/scripts/build.sh" tallyra-headoffice tallyra-release update-bench TallyraAuth >/dev/null
 bench="$build/tests/update/update-bench"
 export QT_QPA_PLATFORM=offscreen
 
@@ -71,6 +72,10 @@ static_url="http://127.0.0.1:$static_port/bench/payload.bin"
 
 static_times=() curl_times=() fetch_times=() ours_times=()
 for _ in $(seq "$runs"); do
+  # Every side writes a new file, as an upgrade does (its incoming folder is
+  # emptied first): cutting last run's 50 MB file to nothing costs more than
+  # writing a fresh one and would weigh on whichever side met it.
+  rm -f "$work/static.bin" "$work/curl.bin" "$work/fetched.bin"
   static_times+=("$(curl -s -o "$work/static.bin" -w '%{time_total}' "$static_url")")
   curl_times+=("$(curl -s -o "$work/curl.bin" -w '%{time_total}' "$file_url")")
   fetch_times+=("$("$bench" fetch "$file_url" "$work/fetched.bin" 50000000)")

@@ -229,7 +229,7 @@ public:
 private:
     static constexpr qint64 PieceBytes = 256 << 10;
     // How much is handed to the disk at a time (see startWriteback).
-    static constexpr qint64 WritebackBytes = 8 << 20;
+    static constexpr qint64 WritebackBytes = 2 << 20;
 
     void run()
     {
