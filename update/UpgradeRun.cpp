@@ -67,6 +67,23 @@ bool TUpgradeRun::onUi(const std::function<void()>& call)
     return true;
 }
 
+// For what the run need not wait for (progress): the transfer goes on while
+// the window is busy. Calls keep their order with the waited-for ones, so the
+// window sees a file's last progress before its end; none runs once the run
+// was cancelled or its context is gone.
+void TUpgradeRun::postToUi(std::function<void()> call)
+{
+    if (m_cancel.load())
+        return;
+    QMetaObject::invokeMethod(
+        m_context,
+        [cancel = &m_cancel, call = std::move(call)] {
+            if (!cancel->load())
+                call();
+        },
+        Qt::QueuedConnection);
+}
+
 int TUpgradeRun::tell(const QString& text, int kind)
 {
     int answer = 0;
@@ -146,9 +163,9 @@ TUpgradeRun::Result TUpgradeRun::run()
             const qint64 rate = receivedBytes * 1000 / elapsedMs;
             const qint64 left = qMax<qint64>(0, totalBytes - finishedBytes - received);
             const int remaining = rate > 0 ? int(left / rate) : 0;
-            onUi([&] {
-                m_ui->progress(int(elapsedMs / 1000), remaining, percent(received, file.size),
-                               percent(finishedBytes + received, totalBytes), rate);
+            postToUi([ui = m_ui, elapsed = int(elapsedMs / 1000), remaining, filePercent = percent(received, file.size),
+                      totalPercent = percent(finishedBytes + received, totalBytes), rate] {
+                ui->progress(elapsed, remaining, filePercent, totalPercent, rate);
             });
         };
         const UpdateTransfer::Download d = UpdateTransfer::downloadFile(

@@ -56,14 +56,16 @@ public:
     };
 
     // `context` lives on the user-interface thread and carries the calls
-    // there; `ui` is called only there. Once `cancel` is set the run stops at
-    // its next step without waiting for the interface.
+    // there; `ui` and `cancel` live as long as it, and `ui` is called only
+    // there. Once `cancel` is set the run stops at its next step without
+    // waiting for the interface.
     TUpgradeRun(Settings settings, QObject* context, TUpgradeUi* ui, const std::atomic<bool>& cancel);
 
     Result run();
 
 private:
     bool onUi(const std::function<void()>& call);
+    void postToUi(std::function<void()> call);
     int tell(const QString& text, int kind = 1);
     Result discard(Result result);
 
