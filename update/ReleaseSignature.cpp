@@ -3,15 +3,10 @@
 #include "update/ReleaseBuildInfo.h"
 
 #include <QFile>
-#include <QtEndian>
 
 #include <sodium.h>
 
-#include <algorithm>
-#include <cstring>
-#include <iterator>
 #include <memory>
-#include <utility>
 
 namespace ReleaseSignature {
 
@@ -112,149 +107,16 @@ InfoCheck verifyInfoFile(const QByteArray& signedText, const QByteArray& publicK
     return InfoCheck::Valid;
 }
 
-// BLAKE2b-256, unkeyed: the same hash as libsodium's crypto_generichash with
-// 32 bytes out, computed here because the download hashes every byte it
-// receives and libsodium's streaming update copies each 128-byte block twice
-// through its own buffer before compressing it. Compressing straight from the
-// caller's bytes hashes about half again as fast, which decides whether the
-// hash keeps up with a fast local link. The tests compare it with libsodium.
 struct FileHash::State
 {
-    static constexpr int BlockBytes = 128;
-    static constexpr quint64 IV[8] = {0x6a09e667f3bcc908ULL, 0xbb67ae8584caa73bULL, 0x3c6ef372fe94f82bULL,
-                                      0xa54ff53a5f1d36f1ULL, 0x510e527fade682d1ULL, 0x9b05688c2b3e6c1fULL,
-                                      0x1f83d9abfb41bd6bULL, 0x5be0cd19137e2179ULL};
-
-    quint64 h[8];
-    quint64 counter[2] = {0, 0}; // bytes compressed so far, 128 bits
-    unsigned char pending[BlockBytes];
-    int pendingBytes = 0;
-
-    State()
-    {
-        std::copy(std::begin(IV), std::end(IV), h);
-        h[0] ^= 0x01010000ULL ^ quint64(HashBytes); // no key, 32 bytes out
-    }
-
-    static quint64 rotr(quint64 x, int n) { return (x >> n) | (x << (64 - n)); }
-
-    void count(quint64 bytes)
-    {
-        counter[0] += bytes;
-        if (counter[0] < bytes)
-            ++counter[1];
-    }
-
-    static constexpr quint8 Sigma[12][16] = {
-        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, {14, 10, 4, 8, 9, 15, 13, 6, 1, 12, 0, 2, 11, 7, 5, 3},
-        {11, 8, 12, 0, 5, 2, 15, 13, 10, 14, 3, 6, 7, 1, 9, 4}, {7, 9, 3, 1, 13, 12, 11, 14, 2, 6, 5, 10, 4, 0, 15, 8},
-        {9, 0, 5, 7, 2, 4, 10, 15, 14, 1, 11, 12, 6, 8, 3, 13}, {2, 12, 6, 10, 0, 11, 8, 3, 4, 13, 7, 5, 15, 14, 1, 9},
-        {12, 5, 1, 15, 14, 13, 4, 10, 0, 7, 6, 3, 9, 2, 8, 11}, {13, 11, 7, 14, 12, 1, 3, 9, 5, 0, 15, 4, 8, 6, 2, 10},
-        {6, 15, 14, 9, 11, 3, 0, 8, 12, 2, 13, 7, 1, 4, 10, 5}, {10, 2, 8, 4, 7, 6, 1, 5, 15, 11, 9, 14, 3, 12, 13, 0},
-        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, {14, 10, 4, 8, 9, 15, 13, 6, 1, 12, 0, 2, 11, 7, 5, 3}};
-
-    static void mix(quint64& a, quint64& b, quint64& c, quint64& d, quint64 x, quint64 y)
-    {
-        a = a + b + x;
-        d = rotr(d ^ a, 32);
-        c = c + d;
-        b = rotr(b ^ c, 24);
-        a = a + b + y;
-        d = rotr(d ^ a, 16);
-        c = c + d;
-        b = rotr(b ^ c, 63);
-    }
-
-    // One round with its message order known when compiling: the words are
-    // then picked without indexing at run time (a loop over the rounds is
-    // markedly slower).
-    template <std::size_t R>
-    static void round(quint64* v, const quint64* m)
-    {
-        constexpr const quint8* s = Sigma[R];
-        mix(v[0], v[4], v[8], v[12], m[s[0]], m[s[1]]);
-        mix(v[1], v[5], v[9], v[13], m[s[2]], m[s[3]]);
-        mix(v[2], v[6], v[10], v[14], m[s[4]], m[s[5]]);
-        mix(v[3], v[7], v[11], v[15], m[s[6]], m[s[7]]);
-        mix(v[0], v[5], v[10], v[15], m[s[8]], m[s[9]]);
-        mix(v[1], v[6], v[11], v[12], m[s[10]], m[s[11]]);
-        mix(v[2], v[7], v[8], v[13], m[s[12]], m[s[13]]);
-        mix(v[3], v[4], v[9], v[14], m[s[14]], m[s[15]]);
-    }
-
-    template <std::size_t... R>
-    static void rounds(quint64* v, const quint64* m, std::index_sequence<R...>)
-    {
-        (round<R>(v, m), ...);
-    }
-
-    // Built twice where the system can pick at load time: a second build for
-    // processors with BMI2 (rotations in one instruction) hashes about a fifth
-    // faster.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-    __attribute__((target_clones("default", "arch=x86-64-v3")))
-#endif
-    void compress(const unsigned char* block, bool last)
-    {
-        quint64 m[16];
-        for (int i = 0; i < 16; ++i)
-            m[i] = qFromLittleEndian<quint64>(block + 8 * i);
-        quint64 v[16];
-        for (int i = 0; i < 8; ++i) {
-            v[i] = h[i];
-            v[i + 8] = IV[i];
-        }
-        v[12] ^= counter[0];
-        v[13] ^= counter[1];
-        if (last)
-            v[14] = ~v[14];
-        rounds(v, m, std::make_index_sequence<12>{});
-        for (int i = 0; i < 8; ++i)
-            h[i] ^= v[i] ^ v[i + 8];
-    }
-
-    // The last block is compressed differently, so a full block is held back
-    // until more bytes show it was not the last.
-    void add(const unsigned char* in, qsizetype size)
-    {
-        if (size <= 0)
-            return;
-        if (pendingBytes > 0) {
-            const qsizetype fill = BlockBytes - pendingBytes;
-            if (size <= fill) {
-                memcpy(pending + pendingBytes, in, size_t(size));
-                pendingBytes += int(size);
-                return;
-            }
-            memcpy(pending + pendingBytes, in, size_t(fill));
-            count(BlockBytes);
-            compress(pending, false);
-            in += fill;
-            size -= fill;
-        }
-        for (; size > BlockBytes; in += BlockBytes, size -= BlockBytes) {
-            count(BlockBytes);
-            compress(in, false);
-        }
-        memcpy(pending, in, size_t(size));
-        pendingBytes = int(size);
-    }
-
-    QByteArray finish()
-    {
-        count(quint64(pendingBytes));
-        memset(pending + pendingBytes, 0, size_t(BlockBytes - pendingBytes));
-        compress(pending, true);
-        QByteArray out(HashBytes, Qt::Uninitialized);
-        for (int i = 0; i < HashBytes / 8; ++i)
-            qToLittleEndian(h[i], out.data() + 8 * i);
-        return out;
-    }
+    crypto_generichash_state state;
 };
 
 FileHash::FileHash()
     : m_state(new State)
 {
+    initialise();
+    crypto_generichash_init(&m_state->state, nullptr, 0, crypto_generichash_BYTES);
 }
 
 FileHash::~FileHash()
@@ -264,12 +126,14 @@ FileHash::~FileHash()
 
 void FileHash::add(const char* data, qsizetype size)
 {
-    m_state->add(reinterpret_cast<const unsigned char*>(data), size);
+    crypto_generichash_update(&m_state->state, reinterpret_cast<const unsigned char*>(data), quint64(size));
 }
 
 QByteArray FileHash::result()
 {
-    return m_state->finish();
+    QByteArray out(crypto_generichash_BYTES, '\0');
+    crypto_generichash_final(&m_state->state, reinterpret_cast<unsigned char*>(out.data()), size_t(out.size()));
+    return out;
 }
 
 QByteArray hashFile(const QString& path)
