@@ -90,6 +90,40 @@ else()
                    "${windows_console_build}/TallyraAuth-${TALLYRA_FILE_VERSION}-setup.exe"
                    "${windows_console_build}/screenshots")
   set_tests_properties(windows/console PROPERTIES LABELS windows TIMEOUT 600)
+
+  # A Firebird client for Wine, as a test aid: Debian has no fbclient.dll, so
+  # a Wine builtin of that name hands the Windows console's client calls to
+  # Debian's Linux client (tests/windows/fbclient_bridge). Built with Wine's
+  # own tools where they exist; never part of the package.
+  find_program(TALLYRA_WINEGCC winegcc PATHS /usr/lib/wine NO_DEFAULT_PATH)
+  find_program(TALLYRA_WINEGCC winegcc)
+  find_program(TALLYRA_WINEBUILD winebuild PATHS /usr/lib/wine NO_DEFAULT_PATH)
+  find_program(TALLYRA_WINEBUILD winebuild)
+  find_library(TALLYRA_LINUX_FBCLIENT NAMES fbclient)
+  set(fbclient_src "${PROJECT_SOURCE_DIR}/tests/windows/fbclient_bridge")
+  set(fbclient_dir "${windows_console_build}/wine-fbclient")
+  if(TALLYRA_WINEGCC AND TALLYRA_WINEBUILD AND TALLYRA_LINUX_FBCLIENT)
+    # fbclient.dll.so is the builtin itself; fbclient.dll the placeholder a
+    # Windows folder holds so that Wine loads the builtin of that name.
+    add_custom_command(
+      OUTPUT "${fbclient_dir}/fbclient.dll.so" "${fbclient_dir}/fbclient.dll"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${fbclient_dir}/placeholder"
+      COMMAND "${TALLYRA_WINEGCC}" -m64 -shared -O2 -Wall -Werror
+              -o "${fbclient_dir}/fbclient.dll"
+              "${fbclient_src}/fbclient_bridge.c" "${fbclient_src}/fbclient.spec"
+              "${TALLYRA_LINUX_FBCLIENT}"
+      COMMAND "${TALLYRA_WINEBUILD}" -m64 --dll --fake-module -E "${fbclient_src}/fbclient.spec"
+              -F fbclient.dll -o "${fbclient_dir}/placeholder/fbclient.dll"
+      COMMAND ${CMAKE_COMMAND} -E rename "${fbclient_dir}/placeholder/fbclient.dll" "${fbclient_dir}/fbclient.dll"
+      DEPENDS "${fbclient_src}/fbclient_bridge.c" "${fbclient_src}/fbclient.spec"
+      COMMENT "Firebird client for Wine (fbclient.dll onto Debian's libfbclient)"
+      VERBATIM)
+    add_custom_target(tallyra_wine_fbclient ALL
+                      DEPENDS "${fbclient_dir}/fbclient.dll.so" "${fbclient_dir}/fbclient.dll")
+  else()
+    message(STATUS "winegcc, winebuild or libfbclient missing: no Firebird client for Wine, "
+                   "no command test under Wine")
+  endif()
 endif()
 
 # The Windows tests are defined in the Windows build's own test file; CTest
