@@ -120,6 +120,16 @@ else()
       VERBATIM)
     add_custom_target(tallyra_wine_fbclient ALL
                       DEPENDS "${fbclient_dir}/fbclient.dll.so" "${fbclient_dir}/fbclient.dll")
+    # One install command of the installed console under Wine, against the
+    # machine's Firebird server through that client, read back everywhere.
+    add_test(NAME windows/command
+             COMMAND xvfb-run -a -s "-screen 0 1280x1024x24"
+                     bash "${PROJECT_SOURCE_DIR}/tests/windows/command_under_wine.sh"
+                     "${CMAKE_BINARY_DIR}" "${windows_console_build}"
+                     "${windows_console_build}/TallyraAuth-${TALLYRA_FILE_VERSION}-setup.exe"
+                     "${fbclient_dir}" "${windows_console_build}/screenshots/command")
+    set_tests_properties(windows/command PROPERTIES LABELS windows TIMEOUT 600
+                         RESOURCE_LOCK firebird-aliases)
   else()
     message(STATUS "winegcc, winebuild or libfbclient missing: no Firebird client for Wine, "
                    "no command test under Wine")
