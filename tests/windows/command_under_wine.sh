@@ -138,10 +138,10 @@ log_in "$shots/login.png"
 import -window root "$shots/after-login.png" 2>/dev/null
 main_at="$(wait_window largest)" || { fail "no main window (see $shots/after-login.png)"; finish ""; }
 read -r mx my <<<"$main_at"
-# The state filter: one step down from "선택하세요" is the first state,
-# 설치대기 (1); the list is read again with it.
+# The state filter (its list opens on the click): one step down from
+# "선택하세요" is the first state, 설치대기 (1); the list is read again with it.
 click $((mx + 385)) $((my + 35))
-xdotool key Down
+xdotool key Down Return
 sleep 3
 # The first slot listed, then the command button.
 click $((mx + 238)) $((my + 225))
