@@ -120,6 +120,27 @@ else()
       VERBATIM)
     add_custom_target(tallyra_wine_fbclient ALL
                       DEPENDS "${fbclient_dir}/fbclient.dll.so" "${fbclient_dir}/fbclient.dll")
+    # The calls one by one, from a Windows program (the client's header from
+    # firebird-dev, the import library the Windows Qt was linked with).
+    find_program(TALLYRA_MINGW64_CC NAMES x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-gcc)
+    find_path(TALLYRA_IBASE_INCLUDE ibase.h)
+    if(TALLYRA_MINGW64_CC AND TALLYRA_IBASE_INCLUDE)
+      # Only ibase.h: the rest of /usr/include is Linux's.
+      configure_file("${TALLYRA_IBASE_INCLUDE}/ibase.h" "${fbclient_dir}/include/ibase.h" COPYONLY)
+      add_custom_command(
+        OUTPUT "${fbclient_dir}/client_calls.exe"
+        COMMAND "${TALLYRA_MINGW64_CC}" -O1 -Wall -Werror -I "${fbclient_dir}/include"
+                -o "${fbclient_dir}/client_calls.exe" "${fbclient_src}/client_calls.c"
+                "${TALLYRA_WINDOWS_SDK}/lib/libfbclient.dll.a"
+        DEPENDS "${fbclient_src}/client_calls.c"
+        COMMENT "client_calls.exe (the Firebird client calls, from Windows)"
+        VERBATIM)
+      add_custom_target(tallyra_wine_fbclient_calls ALL DEPENDS "${fbclient_dir}/client_calls.exe")
+      add_test(NAME windows/fbclient
+               COMMAND bash "${PROJECT_SOURCE_DIR}/tests/windows/fbclient_under_wine.sh"
+                       "${fbclient_dir}" "${fbclient_dir}/client_calls.exe")
+      set_tests_properties(windows/fbclient PROPERTIES LABELS windows TIMEOUT 300)
+    endif()
     # One install command of the installed console under Wine, against the
     # machine's Firebird server through that client, read back everywhere.
     add_test(NAME windows/command
