@@ -30,15 +30,15 @@
 
 #define EXPORT __attribute__((ms_abi, visibility("default")))
 
-/* A status vector that says "feature is not supported". */
-static ISC_STATUS refuse(ISC_STATUS* status)
+/* A status vector holding one error code. */
+static ISC_STATUS refuse(ISC_STATUS* status, ISC_STATUS code)
 {
     if (status) {
         status[0] = isc_arg_gds;
-        status[1] = isc_wish_list;
+        status[1] = code;
         status[2] = isc_arg_end;
     }
-    return isc_wish_list;
+    return code;
 }
 
 EXPORT ISC_LONG bridge_fb_interpret(ISC_SCHAR* buffer, unsigned int size, const ISC_STATUS** status)
@@ -141,8 +141,7 @@ EXPORT ISC_STATUS bridge_isc_start_transaction(ISC_STATUS* status, isc_tr_handle
     enum { MaxDatabases = 16 };
     struct Teb teb[MaxDatabases];
     if (count < 1 || count > MaxDatabases) {
-        /* the client's own answer to a count it cannot use */
-        return isc_start_multiple(status, tr, count, NULL);
+        return refuse(status, isc_bad_teb_form);
     }
     __builtin_ms_va_list args;
     __builtin_ms_va_start(args, count);
@@ -271,7 +270,7 @@ EXPORT ISC_STATUS bridge_isc_que_events(ISC_STATUS* status, isc_db_handle* db, I
                                         const ISC_UCHAR* events, void* routine, void* argument)
 {
     (void)db; (void)id; (void)length; (void)events; (void)routine; (void)argument;
-    return refuse(status);
+    return refuse(status, isc_wish_list);
 }
 
 EXPORT ISC_STATUS bridge_isc_cancel_events(ISC_STATUS* status, isc_db_handle* db, ISC_LONG* id)
