@@ -164,25 +164,33 @@ if dialog_at="$(wait_window 464x613)"; then
 else
   fail "no store confirmation (see $shots/question.png)"
 fi
-# The command's end is told in a message; it is answered once it came.
-sleep 15
+# The command's end is told in a message, after head office took the
+# slot; it is answered once it came (within 60 s).
+installed_slot() {
+  local idx
+  for idx in $waiting; do
+    if [ "$(ho "SELECT STATE || ' ' || OWNER_COMPUTER FROM ECM_AUTH_CONFIRM WHERE AUTHCONFIRM_IDX='$idx'")" = "2 $computer" ]; then
+      echo "$idx"
+    fi
+  done
+}
+for _ in $(seq 60); do
+  [ -n "$(installed_slot)" ] && break
+  sleep 1
+done
+sleep 5
 import -window root "$shots/done.png" 2>/dev/null
 xdotool key Return
 sleep 2
 
 # --- 4. what the command left ---------------------------------------------------
 step "reading back head office, ERP, the local database and the registry"
-slot=""
-for idx in $waiting; do
-  if [ "$(ho "SELECT STATE || ' ' || OWNER_COMPUTER FROM ECM_AUTH_CONFIRM WHERE AUTHCONFIRM_IDX='$idx'")" = "2 $computer" ]; then
-    [ -z "$slot" ] || fail "more than one slot installed: $slot $idx"
-    slot="$idx"
-  fi
-done
+slot="$(installed_slot | tr '\n' ' ' | sed 's/ $//')"
 if [ -z "$slot" ]; then
   fail "no waiting slot became installed on $computer (see $shots/done.png)"
 else
   echo "installed: $slot"
+  [ "${slot// /}" = "$slot" ] || fail "more than one slot installed: $slot"
   [ "$(ho "SELECT COUNT(*) FROM ECM_AUTH_HISTORY")" -eq $((histories + 1)) ] ||
     fail "head office's history did not get one row"
   read -r store pos brand <<<"$(ho "SELECT C.AUTH_STORE_IDX, C.POS_NO, S.BRAND_IDX
