@@ -105,17 +105,18 @@ else()
   if(TALLYRA_WINEGCC AND TALLYRA_WINEBUILD AND TALLYRA_LINUX_FBCLIENT)
     # fbclient.dll.so is the builtin itself; fbclient.dll the placeholder a
     # Windows folder holds so that Wine loads the builtin of that name.
+    set(fbclient_exports "${fbclient_src}/fbclient.def")
     add_custom_command(
       OUTPUT "${fbclient_dir}/fbclient.dll.so" "${fbclient_dir}/fbclient.dll"
       COMMAND ${CMAKE_COMMAND} -E make_directory "${fbclient_dir}/placeholder"
       COMMAND "${TALLYRA_WINEGCC}" -m64 -shared -O2 -Wall -Werror
               -o "${fbclient_dir}/fbclient.dll"
-              "${fbclient_src}/fbclient_bridge.c" "${fbclient_src}/fbclient.spec"
+              "${fbclient_src}/fbclient_bridge.c" "${fbclient_exports}"
               "${TALLYRA_LINUX_FBCLIENT}"
-      COMMAND "${TALLYRA_WINEBUILD}" -m64 --dll --fake-module -E "${fbclient_src}/fbclient.spec"
+      COMMAND "${TALLYRA_WINEBUILD}" -m64 --dll --fake-module -E "${fbclient_exports}"
               -F fbclient.dll -o "${fbclient_dir}/placeholder/fbclient.dll"
       COMMAND ${CMAKE_COMMAND} -E rename "${fbclient_dir}/placeholder/fbclient.dll" "${fbclient_dir}/fbclient.dll"
-      DEPENDS "${fbclient_src}/fbclient_bridge.c" "${fbclient_src}/fbclient.spec"
+      DEPENDS "${fbclient_src}/fbclient_bridge.c" "${fbclient_exports}"
       COMMENT "Firebird client for Wine (fbclient.dll onto Debian's libfbclient)"
       VERBATIM)
     add_custom_target(tallyra_wine_fbclient ALL
