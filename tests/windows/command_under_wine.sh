@@ -205,12 +205,14 @@ else
   got="$(local_sql "SELECT USE_YN, SEND_YN FROM CM_STORE WHERE STORE_CD='$store';")/$(local_sql "SELECT USE_YN, SEND_YN, POS_NM FROM SS_MASTER WHERE STORE_CD='$store' AND POS_NO='$pos';")"
   [ "$got" = "YN/YN$computer" ] || fail "local rows of $store/$pos: $got, not YN/YN$computer"
   # The POS application's values, through Windows' own registry API.
+  franchise="$(ho "SELECT FRANCHISE_IDX FROM ECM_BRAND WHERE BRAND_IDX='$brand'")"
   found=""
   for key in Default Kds Did; do
     wine reg query "HKLM\\Software\\Wow6432Node\\CompanyName\\ProgramName\\$key" >"$work/reg-$key.txt" 2>&1 || continue
     if grep -Eq "^ +BC +REG_[A-Z_]+ +$brand\s*\$" "$work/reg-$key.txt" && grep -Eq "^ +SVC +REG_[A-Z_]+ +NS01\s*\$" "$work/reg-$key.txt"; then
       found="$key"
-      for v in FC BN SVR SVRUR SVRPD; do grep -Eq "^ +$v +REG_" "$work/reg-$key.txt" || fail "registry $key: no $v"; done
+      grep -Eq "^ +FC +REG_[A-Z_]+ +$franchise\s*\$" "$work/reg-$key.txt" || fail "registry $key: FC is not $franchise"
+      for v in BN SVR SVRUR SVRPD; do grep -Eq "^ +$v +REG_" "$work/reg-$key.txt" || fail "registry $key: no $v"; done
     fi
   done
   [ -n "$found" ] || fail "no POS registry key holds brand $brand"
