@@ -90,6 +90,72 @@ else()
                    "${windows_console_build}/TallyraAuth-${TALLYRA_FILE_VERSION}-setup.exe"
                    "${windows_console_build}/screenshots")
   set_tests_properties(windows/console PROPERTIES LABELS windows TIMEOUT 600)
+
+  # A Firebird client for Wine, as a test aid: Debian has no fbclient.dll, so
+  # a Wine builtin of that name hands the Windows console's client calls to
+  # Debian's Linux client (tests/windows/fbclient_bridge). Built with Wine's
+  # own tools where they exist; never part of the package.
+  find_program(TALLYRA_WINEGCC winegcc PATHS /usr/lib/wine NO_DEFAULT_PATH)
+  find_program(TALLYRA_WINEGCC winegcc)
+  find_program(TALLYRA_WINEBUILD winebuild PATHS /usr/lib/wine NO_DEFAULT_PATH)
+  find_program(TALLYRA_WINEBUILD winebuild)
+  find_library(TALLYRA_LINUX_FBCLIENT NAMES fbclient)
+  set(fbclient_src "${PROJECT_SOURCE_DIR}/tests/windows/fbclient_bridge")
+  set(fbclient_dir "${windows_console_build}/wine-fbclient")
+  if(TALLYRA_WINEGCC AND TALLYRA_WINEBUILD AND TALLYRA_LINUX_FBCLIENT)
+    # fbclient.dll.so is the builtin itself; fbclient.dll the placeholder a
+    # Windows folder holds so that Wine loads the builtin of that name.
+    set(fbclient_exports "${fbclient_src}/fbclient.def")
+    add_custom_command(
+      OUTPUT "${fbclient_dir}/fbclient.dll.so" "${fbclient_dir}/fbclient.dll"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${fbclient_dir}/placeholder"
+      COMMAND "${TALLYRA_WINEGCC}" -m64 -shared -O2 -Wall -Werror
+              -o "${fbclient_dir}/fbclient.dll"
+              "${fbclient_src}/fbclient_bridge.c" "${fbclient_exports}"
+              "${TALLYRA_LINUX_FBCLIENT}"
+      COMMAND "${TALLYRA_WINEBUILD}" -m64 --dll --fake-module -E "${fbclient_exports}"
+              -F fbclient.dll -o "${fbclient_dir}/placeholder/fbclient.dll"
+      COMMAND ${CMAKE_COMMAND} -E rename "${fbclient_dir}/placeholder/fbclient.dll" "${fbclient_dir}/fbclient.dll"
+      DEPENDS "${fbclient_src}/fbclient_bridge.c" "${fbclient_exports}"
+      COMMENT "Firebird client for Wine (fbclient.dll onto Debian's libfbclient)"
+      VERBATIM)
+    add_custom_target(tallyra_wine_fbclient ALL
+                      DEPENDS "${fbclient_dir}/fbclient.dll.so" "${fbclient_dir}/fbclient.dll")
+    # The calls one by one, from a Windows program (the client's header from
+    # firebird-dev, the import library the Windows Qt was linked with).
+    find_program(TALLYRA_MINGW64_CC NAMES x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-gcc)
+    find_path(TALLYRA_IBASE_INCLUDE ibase.h)
+    if(TALLYRA_MINGW64_CC AND TALLYRA_IBASE_INCLUDE)
+      # Only ibase.h: the rest of /usr/include is Linux's.
+      configure_file("${TALLYRA_IBASE_INCLUDE}/ibase.h" "${fbclient_dir}/include/ibase.h" COPYONLY)
+      add_custom_command(
+        OUTPUT "${fbclient_dir}/client_calls.exe"
+        COMMAND "${TALLYRA_MINGW64_CC}" -O1 -Wall -Werror -I "${fbclient_dir}/include"
+                -o "${fbclient_dir}/client_calls.exe" "${fbclient_src}/client_calls.c"
+                "${TALLYRA_WINDOWS_SDK}/lib/libfbclient.dll.a"
+        DEPENDS "${fbclient_src}/client_calls.c"
+        COMMENT "client_calls.exe (the Firebird client calls, from Windows)"
+        VERBATIM)
+      add_custom_target(tallyra_wine_fbclient_calls ALL DEPENDS "${fbclient_dir}/client_calls.exe")
+      add_test(NAME windows/fbclient
+               COMMAND bash "${PROJECT_SOURCE_DIR}/tests/windows/fbclient_under_wine.sh"
+                       "${fbclient_dir}" "${fbclient_dir}/client_calls.exe")
+      set_tests_properties(windows/fbclient PROPERTIES LABELS windows TIMEOUT 300)
+    endif()
+    # One install command of the installed console under Wine, against the
+    # machine's Firebird server through that client, read back everywhere.
+    add_test(NAME windows/command
+             COMMAND xvfb-run -a -s "-screen 0 1280x1024x24"
+                     bash "${PROJECT_SOURCE_DIR}/tests/windows/command_under_wine.sh"
+                     "${CMAKE_BINARY_DIR}" "${windows_console_build}"
+                     "${windows_console_build}/TallyraAuth-${TALLYRA_FILE_VERSION}-setup.exe"
+                     "${fbclient_dir}" "${windows_console_build}/screenshots/command")
+    set_tests_properties(windows/command PROPERTIES LABELS windows TIMEOUT 600
+                         RESOURCE_LOCK firebird-aliases)
+  else()
+    message(STATUS "winegcc, winebuild or libfbclient missing: no Firebird client for Wine, "
+                   "no command test under Wine")
+  endif()
 endif()
 
 # The Windows tests are defined in the Windows build's own test file; CTest
