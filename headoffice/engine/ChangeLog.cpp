@@ -5,6 +5,8 @@
 
 #include <QVariant>
 
+#include <functional>
+
 // The pre-update hook is built into Debian's libsqlite3; its header declares
 // it only on request.
 #define SQLITE_ENABLE_PREUPDATE_HOOK 1
@@ -277,6 +279,94 @@ QList<QString> ChangeLog::lockKeys(const QList<Change>& changes)
         }
     }
     return keys;
+}
+
+void ChangeLog::layOver(const QString& overlay, const QString& schema, const QString& table,
+                        const QList<Change>& changes, int columnCount)
+{
+    // The last values of every row the changes leave, by (inserted, id): the
+    // order in which they were first written is kept, so a query without
+    // ORDER BY lists inserted rows as they came.
+    QList<qint64> hidden;
+    QList<std::pair<RowRef, QList<Cell>>> rows;
+    QHash<QPair<bool, qint64>, qsizetype> at;
+    for (const Change& c : changes) {
+        if (c.schema.compare(schema, Qt::CaseInsensitive) != 0 || c.table.compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        const QPair<bool, qint64> key(c.row.inserted, c.row.id);
+        if (!c.row.inserted && c.op != Change::Insert && !hidden.contains(c.row.id))
+            hidden << c.row.id;
+        const auto it = at.constFind(key);
+        if (c.op == Change::Delete) {
+            if (it != at.cend())
+                rows[it.value()].second.clear();  // gone; a cleared entry writes nothing
+            continue;
+        }
+        if (c.values.size() != columnCount)
+            throw OraError{600, QStringLiteral("internal error code, arguments: [overlay], [%1.%2 changed]").arg(schema, table)};
+        if (it != at.cend()) {
+            rows[it.value()].second = c.values;
+        } else {
+            at.insert(key, rows.size());
+            rows.append({c.row, c.values});
+        }
+    }
+
+    auto run = [this](const QString& sql, const std::function<void(sqlite3_stmt*)>& bind) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            throw replayError(m_db);
+        }
+        bind(st);
+        const int rc = sqlite3_step(st);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE)
+            throw replayError(m_db);
+    };
+    const QString target = QStringLiteral("temp.") + ident(overlay);
+    run(QStringLiteral("BEGIN"), [](sqlite3_stmt*) {});
+    try {
+        run(QStringLiteral("DELETE FROM ") + target, [](sqlite3_stmt*) {});
+        sqlite3_stmt* hide = nullptr;
+        sqlite3_stmt* put = nullptr;
+        const QString hideSql = QStringLiteral("INSERT INTO %1 VALUES (?%2)").arg(target, QStringLiteral(",NULL").repeated(columnCount));
+        const QString putSql = QStringLiteral("INSERT INTO %1 VALUES (NULL%2)").arg(target, QStringLiteral(",?").repeated(columnCount));
+        const bool prepared = sqlite3_prepare_v2(m_db, hideSql.toUtf8().constData(), -1, &hide, nullptr) == SQLITE_OK
+            && sqlite3_prepare_v2(m_db, putSql.toUtf8().constData(), -1, &put, nullptr) == SQLITE_OK;
+        struct Finalize
+        {
+            sqlite3_stmt* a;
+            sqlite3_stmt* b;
+            ~Finalize()
+            {
+                sqlite3_finalize(a);
+                sqlite3_finalize(b);
+            }
+        } finalize{hide, put};
+        if (!prepared)
+            throw replayError(m_db);
+        for (qint64 rowid : std::as_const(hidden)) {
+            sqlite3_bind_int64(hide, 1, rowid);
+            if (sqlite3_step(hide) != SQLITE_DONE)
+                throw replayError(m_db);
+            sqlite3_reset(hide);
+        }
+        for (const auto& row : std::as_const(rows)) {
+            if (row.second.isEmpty())
+                continue;
+            int n = 0;
+            for (const Cell& v : row.second)
+                bindCell(put, ++n, v);
+            if (sqlite3_step(put) != SQLITE_DONE)
+                throw replayError(m_db);
+            sqlite3_reset(put);
+        }
+        run(QStringLiteral("COMMIT"), [](sqlite3_stmt*) {});
+    } catch (const OraError&) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 void ChangeLog::replay(const QList<Change>& changes)

@@ -68,6 +68,15 @@ public:
     // The row and unique-key locks a statement's changes need.
     QList<QString> lockKeys(const QList<Change>& changes);
 
+    // What a transaction's changes leave of one table, to be read laid over
+    // its committed rows: the committed rows (rowids) they changed or
+    // deleted, and the rows they leave (inserted or changed; values in column
+    // order). Written into `overlay`, a temporary table whose first column
+    // holds the hidden rowids and whose other columns are the table's (a row
+    // of the table has NULL there). Throws OraError.
+    void layOver(const QString& overlay, const QString& schema, const QString& table, const QList<Change>& changes,
+                 int columnCount);
+
     // The transaction ended: inserted rows are forgotten.
     void reset();
 
