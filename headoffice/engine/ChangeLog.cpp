@@ -88,6 +88,9 @@ QString tableName(const QString& schema, const QString& table)
 
 OraError replayError(sqlite3* db)
 {
+    // Stopped by the statement's time limit, as any statement is.
+    if (sqlite3_errcode(db) == SQLITE_INTERRUPT)
+        return OraError{1013, QStringLiteral("user requested cancel of current operation")};
     return OraError{600, QStringLiteral("internal error code, arguments: [replay], [%1]").arg(QString::fromUtf8(sqlite3_errmsg(db)))};
 }
 
