@@ -5,8 +5,6 @@
 
 #include <QVariant>
 
-#include <functional>
-
 // The pre-update hook is built into Debian's libsqlite3; its header declares
 // it only on request.
 #define SQLITE_ENABLE_PREUPDATE_HOOK 1
@@ -104,6 +102,8 @@ ChangeLog::ChangeLog(sqlite3* db)
 
 ChangeLog::~ChangeLog()
 {
+    for (const QString& overlay : m_overlays.keys())
+        forgetOverlay(overlay);
     sqlite3_preupdate_hook(m_db, nullptr, nullptr);
 }
 
@@ -315,61 +315,71 @@ void ChangeLog::layOver(const QString& overlay, const QString& schema, const QSt
         }
     }
 
-    auto run = [this](const QString& sql, const std::function<void(sqlite3_stmt*)>& bind) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(st);
-            throw replayError(m_db);
+    // The three statements of an overlay are prepared once (a query after
+    // every change of the console's transactions fills it again).
+    OverlayStatements& st = m_overlays[overlay];
+    const auto finalize = [](OverlayStatements& o) {
+        sqlite3_finalize(o.clear);
+        sqlite3_finalize(o.hide);
+        sqlite3_finalize(o.put);
+        o = OverlayStatements{};
+    };
+    if (st.columns != columnCount) {
+        finalize(st);
+        const QString target = QStringLiteral("temp.") + ident(overlay);
+        const QStringList sql{QStringLiteral("DELETE FROM ") + target,
+                              QStringLiteral("INSERT INTO %1 VALUES (?%2)").arg(target, QStringLiteral(",NULL").repeated(columnCount)),
+                              QStringLiteral("INSERT INTO %1 VALUES (NULL%2)").arg(target, QStringLiteral(",?").repeated(columnCount))};
+        sqlite3_stmt** out[] = {&st.clear, &st.hide, &st.put};
+        for (int i = 0; i < 3; ++i) {
+            if (sqlite3_prepare_v3(m_db, sql[i].toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, out[i], nullptr) != SQLITE_OK) {
+                const OraError e = replayError(m_db);
+                finalize(st);
+                throw e;
+            }
         }
-        bind(st);
-        const int rc = sqlite3_step(st);
-        sqlite3_finalize(st);
+        st.columns = columnCount;
+    }
+    auto step = [this](sqlite3_stmt* statement) {
+        const int rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
         if (rc != SQLITE_DONE)
             throw replayError(m_db);
     };
-    const QString target = QStringLiteral("temp.") + ident(overlay);
-    run(QStringLiteral("BEGIN"), [](sqlite3_stmt*) {});
+    if (sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw replayError(m_db);
     try {
-        run(QStringLiteral("DELETE FROM ") + target, [](sqlite3_stmt*) {});
-        sqlite3_stmt* hide = nullptr;
-        sqlite3_stmt* put = nullptr;
-        const QString hideSql = QStringLiteral("INSERT INTO %1 VALUES (?%2)").arg(target, QStringLiteral(",NULL").repeated(columnCount));
-        const QString putSql = QStringLiteral("INSERT INTO %1 VALUES (NULL%2)").arg(target, QStringLiteral(",?").repeated(columnCount));
-        const bool prepared = sqlite3_prepare_v2(m_db, hideSql.toUtf8().constData(), -1, &hide, nullptr) == SQLITE_OK
-            && sqlite3_prepare_v2(m_db, putSql.toUtf8().constData(), -1, &put, nullptr) == SQLITE_OK;
-        struct Finalize
-        {
-            sqlite3_stmt* a;
-            sqlite3_stmt* b;
-            ~Finalize()
-            {
-                sqlite3_finalize(a);
-                sqlite3_finalize(b);
-            }
-        } finalize{hide, put};
-        if (!prepared)
-            throw replayError(m_db);
+        step(st.clear);
         for (qint64 rowid : std::as_const(hidden)) {
-            sqlite3_bind_int64(hide, 1, rowid);
-            if (sqlite3_step(hide) != SQLITE_DONE)
-                throw replayError(m_db);
-            sqlite3_reset(hide);
+            sqlite3_bind_int64(st.hide, 1, rowid);
+            step(st.hide);
         }
         for (const auto& row : std::as_const(rows)) {
             if (row.second.isEmpty())
                 continue;
             int n = 0;
             for (const Cell& v : row.second)
-                bindCell(put, ++n, v);
-            if (sqlite3_step(put) != SQLITE_DONE)
-                throw replayError(m_db);
-            sqlite3_reset(put);
+                bindCell(st.put, ++n, v);
+            step(st.put);
         }
-        run(QStringLiteral("COMMIT"), [](sqlite3_stmt*) {});
+        sqlite3_clear_bindings(st.put);
+        if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw replayError(m_db);
     } catch (const OraError&) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+}
+
+void ChangeLog::forgetOverlay(const QString& overlay)
+{
+    const auto it = m_overlays.find(overlay);
+    if (it == m_overlays.end())
+        return;
+    sqlite3_finalize(it->clear);
+    sqlite3_finalize(it->hide);
+    sqlite3_finalize(it->put);
+    m_overlays.erase(it);
 }
 
 void ChangeLog::replay(const QList<Change>& changes)

@@ -20,6 +20,7 @@
 #include <QString>
 
 struct sqlite3;
+struct sqlite3_stmt;
 struct sqlite3_value;
 
 namespace headoffice {
@@ -76,6 +77,8 @@ public:
     // of the table has NULL there). Throws OraError.
     void layOver(const QString& overlay, const QString& schema, const QString& table, const QList<Change>& changes,
                  int columnCount);
+    // Before such a table is dropped: its statements go.
+    void forgetOverlay(const QString& overlay);
 
     // The transaction ended: inserted rows are forgotten.
     void reset();
@@ -104,6 +107,14 @@ private:
     QHash<QString, qint64> m_insertedId;     // "schema.table@rowid" -> id
     QHash<QString, QStringList> m_columns;
     QHash<QString, QList<UniqueIndex>> m_unique;
+    struct OverlayStatements
+    {
+        sqlite3_stmt* clear = nullptr;
+        sqlite3_stmt* hide = nullptr;
+        sqlite3_stmt* put = nullptr;
+        int columns = -1;
+    };
+    QHash<QString, OverlayStatements> m_overlays;
 };
 
 } // namespace headoffice

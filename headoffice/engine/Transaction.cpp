@@ -266,8 +266,10 @@ QStringList EngineCore::layOwnChanges(const QSet<QString>& reads)
                 declared << ident(row.value(1).toString()) + QLatin1Char(' ') + row.value(2).toString();
             }
             if (o.name.isEmpty() || o.columns != columns) {
-                if (!o.name.isEmpty())
+                if (!o.name.isEmpty()) {
+                    changes->forgetOverlay(o.name);
                     exec(QStringLiteral("DROP TABLE temp.%1").arg(ident(o.name)));
+                }
                 else
                     o.name = QStringLiteral("SYS_TX_OVL_%1").arg(overlays.size());
                 // The table's own declared types: the columns compare and

@@ -386,6 +386,30 @@ private slots:
         QCOMPARE(oraCode(*a, QStringLiteral("SELECT * FROM SYS_TX_OVL_1")), 942);
     }
 
+    // A table made again with other columns: the next transaction's queries
+    // of it see its changes in the new columns.
+    void ownChangesAfterTheTableChanged()
+    {
+        auto a = session();
+        try {
+            a->begin();
+            a->execute(QStringLiteral("UPDATE ACCT SET N = 2 WHERE ID='a'"));
+            QCOMPARE(rowTexts(a->execute(QStringLiteral("SELECT ID, N FROM ACCT ORDER BY ID"))), (QStringList{"a|2", "b|1"}));
+            a->commit();
+            a->execute(QStringLiteral("DROP TABLE ACCT"));
+            a->execute(QStringLiteral("CREATE TABLE ACCT (ID VARCHAR2(5) PRIMARY KEY, N NUMBER, NOTE VARCHAR2(10))"));
+            a->execute(QStringLiteral("INSERT INTO ACCT VALUES ('a', 1, 'x')"));
+            a->begin();
+            a->execute(QStringLiteral("UPDATE ACCT SET NOTE = 'y'"));
+            a->execute(QStringLiteral("INSERT INTO ACCT VALUES ('b', 3, 'z')"));
+            QCOMPARE(rowTexts(a->execute(QStringLiteral("SELECT ID, N, NOTE FROM ACCT ORDER BY ID"))),
+                     (QStringList{"a|1|y", "b|3|z"}));
+            a->rollback();
+        } catch (const OraError& e) {
+            QFAIL(qPrintable(e.text()));
+        }
+    }
+
     // Rows one transaction selected FOR UPDATE: another session's FOR UPDATE
     // of them fails at once with NOWAIT, waits WAIT n seconds at most, or
     // until the lock's transaction ends; its writes wait as for a changed
