@@ -86,6 +86,9 @@ QString tableName(const QString& schema, const QString& table)
 
 OraError replayError(sqlite3* db)
 {
+    // Stopped by the statement's time limit, as any statement is.
+    if (sqlite3_errcode(db) == SQLITE_INTERRUPT)
+        return OraError{1013, QStringLiteral("user requested cancel of current operation")};
     return OraError{600, QStringLiteral("internal error code, arguments: [replay], [%1]").arg(QString::fromUtf8(sqlite3_errmsg(db)))};
 }
 
@@ -99,6 +102,8 @@ ChangeLog::ChangeLog(sqlite3* db)
 
 ChangeLog::~ChangeLog()
 {
+    for (const QString& overlay : m_overlays.keys())
+        forgetOverlay(overlay);
     sqlite3_preupdate_hook(m_db, nullptr, nullptr);
 }
 
@@ -277,6 +282,104 @@ QList<QString> ChangeLog::lockKeys(const QList<Change>& changes)
         }
     }
     return keys;
+}
+
+void ChangeLog::layOver(const QString& overlay, const QString& schema, const QString& table,
+                        const QList<Change>& changes, int columnCount)
+{
+    // The last values of every row the changes leave, by (inserted, id): the
+    // order in which they were first written is kept, so a query without
+    // ORDER BY lists inserted rows as they came.
+    QList<qint64> hidden;
+    QList<std::pair<RowRef, QList<Cell>>> rows;
+    QHash<QPair<bool, qint64>, qsizetype> at;
+    for (const Change& c : changes) {
+        if (c.schema.compare(schema, Qt::CaseInsensitive) != 0 || c.table.compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        const QPair<bool, qint64> key(c.row.inserted, c.row.id);
+        if (!c.row.inserted && c.op != Change::Insert && !hidden.contains(c.row.id))
+            hidden << c.row.id;
+        const auto it = at.constFind(key);
+        if (c.op == Change::Delete) {
+            if (it != at.cend())
+                rows[it.value()].second.clear();  // gone; a cleared entry writes nothing
+            continue;
+        }
+        if (c.values.size() != columnCount)
+            throw OraError{600, QStringLiteral("internal error code, arguments: [overlay], [%1.%2 changed]").arg(schema, table)};
+        if (it != at.cend()) {
+            rows[it.value()].second = c.values;
+        } else {
+            at.insert(key, rows.size());
+            rows.append({c.row, c.values});
+        }
+    }
+
+    // The three statements of an overlay are prepared once (a query after
+    // every change of the console's transactions fills it again).
+    OverlayStatements& st = m_overlays[overlay];
+    const auto finalize = [](OverlayStatements& o) {
+        sqlite3_finalize(o.clear);
+        sqlite3_finalize(o.hide);
+        sqlite3_finalize(o.put);
+        o = OverlayStatements{};
+    };
+    if (st.columns != columnCount) {
+        finalize(st);
+        const QString target = QStringLiteral("temp.") + ident(overlay);
+        const QStringList sql{QStringLiteral("DELETE FROM ") + target,
+                              QStringLiteral("INSERT INTO %1 VALUES (?%2)").arg(target, QStringLiteral(",NULL").repeated(columnCount)),
+                              QStringLiteral("INSERT INTO %1 VALUES (NULL%2)").arg(target, QStringLiteral(",?").repeated(columnCount))};
+        sqlite3_stmt** out[] = {&st.clear, &st.hide, &st.put};
+        for (int i = 0; i < 3; ++i) {
+            if (sqlite3_prepare_v3(m_db, sql[i].toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, out[i], nullptr) != SQLITE_OK) {
+                const OraError e = replayError(m_db);
+                finalize(st);
+                throw e;
+            }
+        }
+        st.columns = columnCount;
+    }
+    auto step = [this](sqlite3_stmt* statement) {
+        const int rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        if (rc != SQLITE_DONE)
+            throw replayError(m_db);
+    };
+    if (sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw replayError(m_db);
+    try {
+        step(st.clear);
+        for (qint64 rowid : std::as_const(hidden)) {
+            sqlite3_bind_int64(st.hide, 1, rowid);
+            step(st.hide);
+        }
+        for (const auto& row : std::as_const(rows)) {
+            if (row.second.isEmpty())
+                continue;
+            int n = 0;
+            for (const Cell& v : row.second)
+                bindCell(st.put, ++n, v);
+            step(st.put);
+        }
+        sqlite3_clear_bindings(st.put);
+        if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw replayError(m_db);
+    } catch (const OraError&) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void ChangeLog::forgetOverlay(const QString& overlay)
+{
+    const auto it = m_overlays.find(overlay);
+    if (it == m_overlays.end())
+        return;
+    sqlite3_finalize(it->clear);
+    sqlite3_finalize(it->hide);
+    sqlite3_finalize(it->put);
+    m_overlays.erase(it);
 }
 
 void ChangeLog::replay(const QList<Change>& changes)

@@ -20,6 +20,7 @@
 #include <QString>
 
 struct sqlite3;
+struct sqlite3_stmt;
 struct sqlite3_value;
 
 namespace headoffice {
@@ -68,6 +69,17 @@ public:
     // The row and unique-key locks a statement's changes need.
     QList<QString> lockKeys(const QList<Change>& changes);
 
+    // What a transaction's changes leave of one table, to be read laid over
+    // its committed rows: the committed rows (rowids) they changed or
+    // deleted, and the rows they leave (inserted or changed; values in column
+    // order). Written into `overlay`, a temporary table whose first column
+    // holds the hidden rowids and whose other columns are the table's (a row
+    // of the table has NULL there). Throws OraError.
+    void layOver(const QString& overlay, const QString& schema, const QString& table, const QList<Change>& changes,
+                 int columnCount);
+    // Before such a table is dropped: its statements go.
+    void forgetOverlay(const QString& overlay);
+
     // The transaction ended: inserted rows are forgotten.
     void reset();
 
@@ -95,6 +107,14 @@ private:
     QHash<QString, qint64> m_insertedId;     // "schema.table@rowid" -> id
     QHash<QString, QStringList> m_columns;
     QHash<QString, QList<UniqueIndex>> m_unique;
+    struct OverlayStatements
+    {
+        sqlite3_stmt* clear = nullptr;
+        sqlite3_stmt* hide = nullptr;
+        sqlite3_stmt* put = nullptr;
+        int columns = -1;
+    };
+    QHash<QString, OverlayStatements> m_overlays;
 };
 
 } // namespace headoffice

@@ -37,7 +37,8 @@ int authorizer(void* p, int action, const char* a1, const char*, const char* dbN
         return SQLITE_OK;
     // The engine's record of commits is no table of head office's.
     if ((action == SQLITE_READ || action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && a1
-        && qstrnicmp(a1, "SYS_TX_", 7) == 0) {
+        && qstrnicmp(a1, "SYS_TX_", 7) == 0
+        && !(action == SQLITE_READ && core->overlayReading && qstrnicmp(a1, "SYS_TX_OVL_", 11) == 0)) {
         core->deniedTable = QString::fromUtf8(a1);
         return SQLITE_DENY;
     }
@@ -580,6 +581,9 @@ qint64 EngineCore::sequenceCurrentValue(const QString& name)
 
 QList<sql::ColumnInfo> EngineCore::columnsOf(const QString& schema, const QString& table)
 {
+    // The engine's own tables (records of commits, a transaction's overlays) are no one's to name.
+    if (table.startsWith(QLatin1String("SYS_TX_"), Qt::CaseInsensitive))
+        return {};
     const QStringList schemas = schema.isEmpty() ? QStringList{QStringLiteral("main"), QStringLiteral("temp")} : QStringList{schema};
     for (const QString& s : schemas) {
         QList<sql::ColumnInfo> cols;

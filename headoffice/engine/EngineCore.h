@@ -118,6 +118,27 @@ struct EngineCore
     // not change needs no replay of the transaction's changes.
     ExecResult runStatement(Mode mode, const std::function<ExecResult()>& body, const QSet<QString>* reads = nullptr);
     void commitTransaction();    // throws OraError; the transaction stays open on ORA-00054
+
+    // A query of tables its own open transaction changed reads each of them
+    // with the changes laid over what is committed (Transaction.cpp): the
+    // committed rows the changes hid left out, the rows they left added from
+    // a temporary table of the session. So it runs on what is committed like
+    // any other query, without the writers' turn. layOwnChanges fills the
+    // tables for the changed ones among reads ("SCHEMA.TABLE") and gives
+    // their keys, sorted; ownChangesSql what a query reads instead of one.
+    struct Overlay
+    {
+        QString name;     // temporary table SYS_TX_OVL_n
+        QString sql;      // the table with the changes laid over, as a subquery
+        QStringList columns;
+        quint64 schemaGeneration = 0;
+        quint64 filledAt = 0;  // redoVersion the table holds
+    };
+    QHash<QString, Overlay> overlays;
+    quint64 redoVersion = 1;      // moves on with every change of redo
+    bool overlayReading = false;  // the engine prepares or runs a query over its own overlays
+    QStringList layOwnChanges(const QSet<QString>& reads);
+    QString ownChangesSql(const QString& schema, const QString& table, const QStringList& keys) const;
     // Writes changes to the files for good, all or nothing however many files
     // they touch, with the writer's turn held and no SQLite transaction open.
     // Throws OraError (then nothing is written).

@@ -14,8 +14,13 @@ namespace headoffice {
 struct Session::Impl : EngineCore
 {
     ExecResult execute(const QString& text, const QList<Bind>& binds, RowSink* rows);
+    // A statement through the cache of translations.
+    ExecResult runText(const QString& text, const QList<Bind>& binds, RowSink* rows);
     ExecResult translateAndRun(const QString& text, const QList<Bind>& binds, RowSink* rows, const QString& cacheKey);
-    ExecResult runCached(CachedQuery& query, const QList<Bind>& binds, RowSink* rows);
+    ExecResult runCached(CachedQuery& query, const QList<Bind>& binds, RowSink* rows, const QSet<QString>* reads = nullptr);
+    ExecResult runQuery(CachedQuery& query, const QString& text, const QString& key, const QList<Bind>& binds, RowSink* rows);
+    sql::Rewritten rewriteText(const QList<sql::Token>& tokens, const QList<Bind>& binds,
+                               const std::function<QString(const QString&, const QString&)>& tableSql = {});
     ExecResult sequenceDdl(const QList<sql::Token>& tokens);
     ExecResult selectForUpdate(const QString& text, const QList<sql::Token>& tokens, int forAt,
                                const QList<Bind>& binds, RowSink* rows);
@@ -159,7 +164,7 @@ ExecResult Session::Impl::selectForUpdate(const QString& text, const QList<sql::
         } rowWait(rowWaitMs, waitMs);
         translateAndRun(lockText, lockBinds, nullptr, QString());
     }
-    return translateAndRun(queryText, binds, rows, StatementCache::keyOf(queryText, binds));
+    return runText(queryText, binds, rows);
 }
 
 ExecResult Session::Impl::sequenceDdl(const QList<sql::Token>& tokens)
@@ -241,21 +246,96 @@ ExecResult Session::Impl::sequenceDdl(const QList<sql::Token>& tokens)
 ExecResult Session::Impl::execute(const QString& text, const QList<Bind>& binds, RowSink* rows)
 {
     startStatement();
+    return runText(text, binds, rows);
+}
+
+ExecResult Session::Impl::runText(const QString& text, const QList<Bind>& binds, RowSink* rows)
+{
     const QString key = StatementCache::keyOf(text, binds);
-    if (CachedQuery* cached = cache.find(key, locks->schemaGeneration())) {
+    for (int attempt = 0;; ++attempt) {
         try {
-            return runCached(*cached, binds, rows);
+            if (CachedQuery* cached = cache.find(key, locks->schemaGeneration()))
+                return runQuery(*cached, text, key, binds, rows);
+            return translateAndRun(text, binds, rows, key);
         } catch (const OraError& e) {
-            if (e.code != kStaleStatementCode)
+            // The schema changed (another program, or the session's own
+            // overlays): every translation may be out of date. A stale query
+            // has read no row yet.
+            if (e.code != kStaleStatementCode || attempt > 0)
                 throw;
-            // Another process changed the schema: every translation may be out of date.
             cache.clear();
         }
     }
-    return translateAndRun(text, binds, rows, key);
 }
 
-ExecResult Session::Impl::runCached(CachedQuery& q, const QList<Bind>& binds, RowSink* rows)
+// A query of tables its open transaction changed runs over them with the
+// changes laid over (EngineCore::layOwnChanges): translated once more with
+// those tables replaced, and kept under its own key beside the plain one.
+// Should a changed table be read where the translation cannot replace it,
+// the query runs as a writing statement does, with the changes replayed.
+ExecResult Session::Impl::runQuery(CachedQuery& q, const QString& text, const QString& key, const QList<Bind>& binds,
+                                   RowSink* rows)
+{
+    const QStringList own = redo.isEmpty() ? QStringList() : layOwnChanges(q.reads);
+    if (own.isEmpty())
+        return runCached(q, binds, rows);
+    struct Flag
+    {
+        bool& flag;
+        explicit Flag(bool& f) : flag(f) { flag = true; }
+        ~Flag() { flag = false; }
+    };
+    const QString overKey = key + QChar(0x1d) + own.join(QLatin1Char(','));
+    CachedQuery* over = cache.find(overKey, locks->schemaGeneration());
+    if (!over) {
+        const quint64 generation = locks->schemaGeneration();
+        QSet<QString> replaced;
+        sql::Rewritten rw = rewriteText(sql::tokenize(text), binds, [&](const QString& schema, const QString& table) {
+            const QString sql = ownChangesSql(schema, table, own);
+            if (!sql.isEmpty())
+                replaced.insert(sql);
+            return sql;
+        });
+        if (replaced.size() != own.size()) {
+            // Prepared afresh: making the overlays may have expired q's statement.
+            return runStatement(Mode::Read, [&] { return run(q.rewritten.sql, binds, rows, q.dateColumns); }, &q.reads);
+        }
+        auto made = std::make_unique<CachedQuery>();
+        made->schemaVersions = schemaVersions();
+        {
+            Flag reading(overlayReading);
+            allowedSchemas = rw.links;
+            localNames = rw.localNames;
+            made->statement = prepare(rw.sql);
+        }
+        made->reprepares = sqlite3_stmt_status(made->statement, SQLITE_STMTSTATUS_REPREPARE, 0);
+        made->dateColumns = q.dateColumns;
+        made->rewritten = std::move(rw);
+        over = cache.insert(overKey, std::move(made), generation);
+    }
+    // What is committed and the overlays: nothing to replay.
+    static const QSet<QString> committedOnly;
+    Flag reading(overlayReading);
+    return runCached(*over, binds, rows, &committedOnly);
+}
+
+sql::Rewritten Session::Impl::rewriteText(const QList<sql::Token>& tokens, const QList<Bind>& binds,
+                                          const std::function<QString(const QString&, const QString&)>& tableSql)
+{
+    sql::RewriteContext ctx;
+    ctx.hasLink = [this](const QString& l) { return linkSchemas.contains(l); };
+    ctx.columnTypesOf = [this](const QString& s, const QString& t) { return columnsOf(s, t); };
+    ctx.bindType = [&binds](const QString& name) {
+        for (const Bind& b : binds)
+            if (sql::asciiUpper(b.name) == name)
+                return bindType(b.value);
+        return sql::Type::Unknown;
+    };
+    ctx.tableSql = tableSql;
+    return sql::rewrite(tokens, ctx);
+}
+
+ExecResult Session::Impl::runCached(CachedQuery& q, const QList<Bind>& binds, RowSink* rows, const QSet<QString>* reads)
 {
     allowedSchemas = q.rewritten.links;
     localNames = q.rewritten.localNames;
@@ -273,7 +353,7 @@ ExecResult Session::Impl::runCached(CachedQuery& q, const QList<Bind>& binds, Ro
             Authorizing authorizing(this->authorizing);
             return step(q.statement, binds, rows, q.dateColumns, &q);
         },
-        &q.reads);
+        reads ? reads : &q.reads);
 }
 
 ExecResult Session::Impl::translateAndRun(const QString& text, const QList<Bind>& binds, RowSink* rows, const QString& cacheKey)
@@ -307,17 +387,8 @@ ExecResult Session::Impl::translateAndRun(const QString& text, const QList<Bind>
             throw OraError{1036, QStringLiteral("illegal variable name/number")};
         return sequenceDdl(tokens);
     }
-    sql::RewriteContext ctx;
-    ctx.hasLink = [this](const QString& l) { return linkSchemas.contains(l); };
-    ctx.columnTypesOf = [this](const QString& s, const QString& t) { return columnsOf(s, t); };
-    ctx.bindType = [&binds](const QString& name) {
-        for (const Bind& b : binds)
-            if (sql::asciiUpper(b.name) == name)
-                return bindType(b.value);
-        return sql::Type::Unknown;
-    };
     const quint64 generation = locks->schemaGeneration();
-    sql::Rewritten rw = sql::rewrite(tokens, ctx);
+    sql::Rewritten rw = rewriteText(tokens, binds);
     allowedSchemas = rw.links;
     localNames = rw.localNames;
     if (rw.kind != sql::StatementKind::Ddl) {
@@ -333,7 +404,7 @@ ExecResult Session::Impl::translateAndRun(const QString& text, const QList<Bind>
             q->reprepares = sqlite3_stmt_status(q->statement, SQLITE_STMTSTATUS_REPREPARE, 0);
             q->dateColumns = dates;
             q->rewritten = std::move(rw);
-            return runCached(*cache.insert(cacheKey, std::move(q), generation), binds, rows);
+            return runQuery(*cache.insert(cacheKey, std::move(q), generation), text, cacheKey, binds, rows);
         }
         const bool writes = rw.kind == sql::StatementKind::Dml || rw.usesSequence;
         try {

@@ -4,6 +4,7 @@
 
 #include "headoffice/engine/SqlFunctionSupport.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -204,6 +205,19 @@ int compareNumbers(sqlite3_value* x, sqlite3_value* y)
         const double b = sqlite3_value_double(y);
         return a < b ? -1 : a > b ? 1 : 0;
     }
+    // A whole number against a fraction below 2^53: no whole number lies
+    // between the double and the decimal it stands for, so their order is
+    // the doubles'.
+    if ((tx == SQLITE_INTEGER && ty == SQLITE_FLOAT) || (tx == SQLITE_FLOAT && ty == SQLITE_INTEGER)) {
+        const double d = sqlite3_value_double(tx == SQLITE_FLOAT ? x : y);
+        if (std::fabs(d) < 9007199254740992.0) {
+            const qint64 i = sqlite3_value_int64(tx == SQLITE_INTEGER ? x : y);
+            const double whole = std::trunc(d);
+            const qint64 w = qint64(whole);
+            const int c = i < w ? -1 : i > w ? 1 : (d > whole ? -1 : d < whole ? 1 : 0);  // i against d
+            return tx == SQLITE_INTEGER ? c : -c;
+        }
+    }
     const int c = decimal(x).compare(decimal(y));
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
@@ -215,6 +229,49 @@ void fnCompare(sqlite3_context* ctx, int argc, sqlite3_value** a)
             sqlite3_result_null(ctx);
         else
             sqlite3_result_int(ctx, compareNumbers(a[0], a[1]));
+    });
+}
+
+// ORDER BY of numbers: SQLite sorts BLOBs, and so the numbers held in the
+// long form (OraNumber.h), after every INTEGER and REAL. The key of such a
+// number is the largest INTEGER or REAL below it; every other value is its
+// own key. Sorted by the key and then by the value, numbers come by value:
+// among equal keys SQLite puts the INTEGER or REAL before the BLOBs, and
+// BLOBs among themselves by value.
+void fnOrderKey(sqlite3_context* ctx, int, sqlite3_value** a)
+{
+    guarded(ctx, [&] {
+        const char* number = nullptr;
+        qsizetype length = 0;
+        ora::Number x;
+        if (sqlite3_value_type(a[0]) != SQLITE_BLOB
+            || !ora::readLongForm(static_cast<const char*>(sqlite3_value_blob(a[0])), sqlite3_value_bytes(a[0]), &number,
+                                  &length)
+            || !ora::Number::parse(number, length, &x)) {
+            sqlite3_result_value(ctx, a[0]);
+            return;
+        }
+        constexpr double TwoTo53 = 9007199254740992.0;
+        constexpr double TwoTo63 = 9223372036854775808.0;
+        constexpr qint64 Largest = std::numeric_limits<qint64>::max();
+        double d = 0;
+        std::from_chars(number, number + length, d);  // the nearest double
+        // From 2^53 on, not every whole number is a double: the one below.
+        qint64 whole = 0;
+        if (std::fabs(d) >= TwoTo53 && x.floor().toInt64(&whole)) {
+            sqlite3_result_int64(ctx, whole);
+            return;
+        }
+        // A REAL stands for the shortest decimal that reads back as it.
+        if (ora::Number::fromDouble(d).compare(x) > 0)
+            d = std::nextafter(d, -HUGE_VAL);
+        if (d < TwoTo63 && x.compare(ora::Number(Largest)) > 0) {
+            sqlite3_result_int64(ctx, Largest);
+            return;
+        }
+        if (d >= -TwoTo63 && x.compare(ora::Number(std::numeric_limits<qint64>::min())) < 0)
+            d = std::nextafter(-TwoTo63, -HUGE_VAL);
+        sqlite3_result_double(ctx, d);
     });
 }
 
@@ -351,6 +408,7 @@ void registerArithmetic(EngineCore& c)
         {"ORA_MOD", 2, true, fnArith<modWhole, modulo>},
         {"ORA_NEG", 1, true, fnNegate},
         {"ORA_CMP", 2, true, fnCompare},
+        {"ORA_ORDER_KEY", 1, true, fnOrderKey},
         {"ORA_GREATEST", -1, true, fnExtreme<1>},
         {"ORA_LEAST", -1, true, fnExtreme<-1>},
         {"ORA_ROUND", 1, true, fnRound},

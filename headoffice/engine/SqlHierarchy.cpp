@@ -35,7 +35,7 @@ QString Translator::hierarchy(const Block& b, Scope& s)
         throw unimplementedForm(QStringLiteral("a hierarchical query over a subquery"));
     QString ignored;
     const Source base = tableSource(t, s, &ignored);
-    const QString table = (t.schema.isEmpty() ? QString() : quoteIdent(t.schema) + QLatin1Char('.')) + quoteIdent(t.name);
+    const QString table = tableText(t);
     const QString h = QStringLiteral("__H%1").arg(++m_generated);
     const QString child = QStringLiteral("\"__T\"");
     m_out.localNames.insert(h);

@@ -85,6 +85,7 @@ Rewritten rewrite(const QList<Token>& tokens, const RewriteContext& ctx)
         };
     }
     tc.bindType = ctx.bindType ? ctx.bindType : [](const QString&) { return Type::Unknown; };
+    tc.tableSql = ctx.tableSql;
     const Translation t = translate(st, tokens, tc);
     r.kind = st.kind == Statement::Select ? StatementKind::Query : StatementKind::Dml;
     r.isUpdate = st.kind == Statement::UpdateTable;

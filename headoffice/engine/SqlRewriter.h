@@ -27,6 +27,7 @@ struct RewriteContext
     // Without columnTypesOf: the names alone, every type unknown.
     std::function<QStringList(const QString& schema, const QString& table)> columnsOf;
     std::function<Type(const QString& bind)> bindType;  // optional
+    std::function<QString(const QString& schema, const QString& table)> tableSql;  // optional, see TranslateContext
 };
 
 struct Rewritten

@@ -36,6 +36,10 @@ struct TranslateContext
     std::function<QList<ColumnInfo>(const QString& schema, const QString& table)> columnsOf;
     // The type of a bind's value (Unknown when the statement's binds lack it).
     std::function<Type(const QString& name)> bindType;
+    // Optional: what a query reads in place of a table (schema "" is head
+    // office's), or "" for the table itself. A transaction's query of tables
+    // it changed reads them with its changes laid over (Transaction.cpp).
+    std::function<QString(const QString& schema, const QString& table)> tableSql;
 };
 
 struct Translation

@@ -74,10 +74,9 @@ R Translator::function(const Expr& e, Scope& s)
         if (fn == QLatin1String("COUNT"))
             return make(QStringLiteral("COUNT(%1%2)").arg(inner, a.sql), Type::Number);
         if (fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) {
-            // Computed numbers by value (see OraNumber.h); a column keeps SQLite's
-            // MIN and MAX, which read the end of an index.
-            static const QRegularExpression column(QStringLiteral(R"(^(?:(?:\w+|"(?:[^"]|"")*")\.)*"(?:[^"]|"")*"$)"));
-            const bool byValue = a.type == Type::Number && !column.match(a.sql).hasMatch();
+            // Numbers by value, also a column's: SQLite's own order puts the
+            // long form (OraNumber.h) after every other number.
+            const bool byValue = a.type == Type::Number;
             return make(QStringLiteral("%1%2(%3%4)").arg(byValue ? QStringLiteral("ORA_") : QString(), fn, inner, a.sql), a.type);
         }
         if (a.type == Type::Date)

@@ -89,8 +89,14 @@ Source Translator::tableSource(const TableRef& t, const Scope& s, QString* sql)
     src.columns = m_ctx.columnsOf(t.schema, t.name);
     if (src.columns.isEmpty())
         throw OraError{942, QStringLiteral("table or view does not exist")};
-    *sql = tableName(t) + QLatin1Char(' ') + src.sqlRef;
+    *sql = tableText(t) + QLatin1Char(' ') + src.sqlRef;
     return src;
+}
+
+QString Translator::tableText(const TableRef& t) const
+{
+    const QString instead = m_ctx.tableSql ? m_ctx.tableSql(t.schema, t.name) : QString();
+    return instead.isEmpty() ? tableName(t) : instead;
 }
 
 QString Translator::from(const QList<FromItem>& items, Scope& s)
@@ -153,6 +159,7 @@ QueryOut Translator::block(const Block& b, const Scope& outer, const QList<Order
         columns << ColumnInfo{name, type};
         if (b.distinct)
             s->distinctSql << sql;
+        s->itemSql << sql;
         itemsSql << sql + QStringLiteral(" AS ")
                 + quoteIdent(positionalNames ? QStringLiteral("__C%1").arg(columns.size()) : name);
     };
@@ -268,30 +275,45 @@ void Translator::checkGrouped(const Expr& e, Scope& s, const QStringList& groupS
         checkGrouped(*a, s, groupSql);
 }
 
-QString Translator::orderBy(const QList<OrderItem>& items, const QList<ColumnInfo>& columns, Scope* blockScope)
+QString Translator::orderBy(const QList<OrderItem>& items, const QList<ColumnInfo>& columns, Scope* blockScope, QString* query)
 {
     if (items.isEmpty())
         return {};
     QStringList parts;
+    bool wrap = false;
+    const QSet<QString> twice = duplicates(columns);
     for (const OrderItem& item : items) {
         const Expr& e = *item.expr;
         QString sql;
         int named = 0;
+        int column = -1;  // the select item it names, by position or name
         if (e.kind == Expr::Column && e.path.size() == 1)
-            for (const ColumnInfo& c : columns)
-                named += (e.quoted ? c.name == e.path.first() : asciiUpper(c.name) == e.path.first()) ? 1 : 0;
+            for (int c = 0; c < columns.size(); ++c)
+                if (e.quoted ? columns[c].name == e.path.first() : asciiUpper(columns[c].name) == e.path.first()) {
+                    ++named;
+                    column = c;
+                }
+        // A number is sorted by value: by ORA_ORDER_KEY first (SqlArithmetic.cpp),
+        // over the item's expression (a select item's alias inside an
+        // expression may name a table's column instead).
+        Type type = Type::Unknown;
+        QString keySql;
         if (e.kind == Expr::Number) {
             bool ok = false;
             const int pos = e.text.toInt(&ok);
             if (!ok || pos < 1 || pos > columns.size())
                 throw OraError{1785, QStringLiteral("ORDER BY item must be the number of a SELECT-list expression")};
             sql = e.text;
+            column = pos - 1;
         } else if (named > 1) {
             throw OraError{960, QStringLiteral("ambiguous column naming in select list")};
         } else if (named == 1) {
             sql = quoteIdent(e.path.first());
         } else if (blockScope) {
-            sql = value(e, *blockScope).sql;
+            const R r = value(e, *blockScope);
+            sql = r.sql;
+            type = r.type;
+            keySql = sql;
             // Sorting a grouped or DISTINCT block by what it does not show means nothing to Oracle.
             if (blockScope->grouped)
                 checkGrouped(e, *blockScope, blockScope->groupSql);
@@ -300,11 +322,29 @@ QString Translator::orderBy(const QList<OrderItem>& items, const QList<ColumnInf
         } else {
             throw OraError{1785, QStringLiteral("ORDER BY item must be the number of a SELECT-list expression")};
         }
+        if (column >= 0) {
+            type = columns[column].type;
+            if (blockScope) {
+                keySql = blockScope->itemSql.value(column);
+            } else if (!twice.contains(asciiUpper(columns[column].name))) {
+                // A compound query's columns are named only outside it.
+                keySql = quoteIdent(columns[column].name);
+                wrap = wrap || type == Type::Number;
+            }
+        }
         // Oracle sorts NULL after every value ascending, before every value descending.
         const bool nullsFirst = item.nulls == 1 || (item.nulls == 0 && item.desc);
-        parts << sql + (item.desc ? QStringLiteral(" DESC") : QString())
-                + (nullsFirst ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST"));
+        const QString direction = (item.desc ? QStringLiteral(" DESC") : QString())
+            + (nullsFirst ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST"));
+        // ROWNUM is counted as rows pass: a second reading would count again
+        // (and is a whole number, which needs no key).
+        if (type == Type::Number && !keySql.isEmpty() && !keySql.contains(QLatin1String("ORA_RN_"))
+            && !keySql.contains(QLatin1String("ROW_NUMBER()")))
+            parts << QStringLiteral("ORA_ORDER_KEY(%1)").arg(keySql) + direction;
+        parts << sql + direction;
     }
+    if (wrap)
+        *query = QStringLiteral("SELECT * FROM (%1)").arg(*query);
     return QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
 }
 
@@ -403,7 +443,8 @@ QueryOut Translator::query(const Query& q, const Scope* parent)
         const QString op = q.operators[i - 1] == QLatin1String("MINUS") ? QStringLiteral("EXCEPT") : q.operators[i - 1];
         sql += QLatin1Char(' ') + op + QLatin1Char(' ') + termSql[i];
     }
-    sql += orderBy(q.orderBy, columns, compound || !q.terms.first().block ? nullptr : firstScope.get());
+    const QString order = orderBy(q.orderBy, columns, compound || !q.terms.first().block ? nullptr : firstScope.get(), &sql);
+    sql += order;
     if (!soleLimit.isEmpty())
         sql += QStringLiteral(" LIMIT ") + soleLimit;
     return QueryOut{sql, columns, duplicates(columns)};

@@ -40,6 +40,7 @@ struct Scope
     bool grouped = false;
     QStringList groupSql;
     QStringList distinctSql;  // a DISTINCT block's items, rendered
+    QStringList itemSql;      // the block's select items, rendered
 };
 
 // A rendered expression.
@@ -118,8 +119,12 @@ private:
                    QString* limit, std::shared_ptr<Scope>* blockScope);
     QString from(const QList<FromItem>& items, Scope& s);
     Source tableSource(const TableRef& t, const Scope& s, QString* sql);
+    // A table as the query reads it (TranslateContext::tableSql).
+    QString tableText(const TableRef& t) const;
     QString hierarchy(const Block& b, Scope& s);  // SqlHierarchy.cpp
-    QString orderBy(const QList<OrderItem>& items, const QList<ColumnInfo>& columns, Scope* blockScope);
+    // The ORDER BY clause of a query whose SQL is *sql (put inside a query of
+    // its own when numbers are sorted by columns of a compound query).
+    QString orderBy(const QList<OrderItem>& items, const QList<ColumnInfo>& columns, Scope* blockScope, QString* sql);
     // ORA-00979 / ORA-00937 unless e is made of the groups and aggregates.
     void checkGrouped(const Expr& e, Scope& s, const QStringList& groupSql);
     Translation dml(const Statement& st);

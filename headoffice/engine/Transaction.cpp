@@ -13,6 +13,7 @@
 
 #include <QDataStream>
 #include <QIODevice>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -243,11 +244,78 @@ void EngineCore::recoverCommits()
     }
 }
 
+QStringList EngineCore::layOwnChanges(const QSet<QString>& reads)
+{
+    QMap<QString, std::pair<QString, QString>> tables;  // key -> (schema, table) as SQLite names them
+    for (const Change& c : std::as_const(redo)) {
+        const QString key = sql::asciiUpper(c.schema) + QLatin1Char('.') + sql::asciiUpper(c.table);
+        if (reads.contains(key))
+            tables.insert(key, {c.schema, c.table});
+    }
+    auto ident = [](QString name) { return QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"'); };
+    for (auto it = tables.cbegin(); it != tables.cend(); ++it) {
+        const QString& schema = it.value().first;
+        const QString& table = it.value().second;
+        Overlay& o = overlays[it.key()];
+        const quint64 generation = locks->schemaGeneration();
+        if (o.name.isEmpty() || o.schemaGeneration != generation) {
+            QStringList columns;
+            QStringList declared;
+            for (const QVariantList& row : query(QStringLiteral("PRAGMA %1.table_info(%2)").arg(ident(schema), ident(table)))) {
+                columns << row.value(1).toString();
+                declared << ident(row.value(1).toString()) + QLatin1Char(' ') + row.value(2).toString();
+            }
+            if (o.name.isEmpty() || o.columns != columns) {
+                if (!o.name.isEmpty()) {
+                    changes->forgetOverlay(o.name);
+                    exec(QStringLiteral("DROP TABLE temp.%1").arg(ident(o.name)));
+                }
+                else
+                    o.name = QStringLiteral("SYS_TX_OVL_%1").arg(overlays.size());
+                // The table's own declared types: the columns compare and
+                // convert as the table's do.
+                exec(QStringLiteral("CREATE TEMP TABLE %1 (\"__TX_HIDE\" INTEGER, %2)").arg(ident(o.name), declared.join(QLatin1Char(','))));
+                QStringList quoted;
+                for (const QString& c : std::as_const(columns))
+                    quoted << ident(c);
+                const QString list = quoted.join(QLatin1Char(','));
+                const QString over = QStringLiteral("temp.") + ident(o.name);
+                o.sql = QStringLiteral("(SELECT %1 FROM %2.%3 WHERE rowid NOT IN (SELECT \"__TX_HIDE\" FROM %4 WHERE \"__TX_HIDE\" IS NOT NULL)"
+                                       " UNION ALL SELECT %1 FROM %4 WHERE \"__TX_HIDE\" IS NULL)")
+                            .arg(list, ident(schema), ident(table), over);
+                o.columns = columns;
+                o.filledAt = 0;
+            }
+            o.schemaGeneration = generation;
+        }
+        if (o.filledAt != redoVersion) {
+            changes->layOver(o.name, schema, table, redo, int(o.columns.size()));
+            o.filledAt = redoVersion;
+        }
+    }
+    return tables.keys();
+}
+
+QString EngineCore::ownChangesSql(const QString& schema, const QString& table, const QStringList& keys) const
+{
+    const QString name = sql::asciiUpper(table);
+    for (const QString& s : schema.isEmpty() ? QStringList{QStringLiteral("MAIN"), QStringLiteral("TEMP")}
+                                             : QStringList{sql::asciiUpper(schema)}) {
+        const QString key = s + QLatin1Char('.') + name;
+        if (keys.contains(key))
+            return overlays.value(key).sql;
+    }
+    return {};
+}
+
 ExecResult EngineCore::runStatement(Mode mode, const std::function<ExecResult()>& body, const QSet<QString>* reads)
 {
     // A query of a transaction without changes (or none in the tables it
-    // reads) reads what is committed, like any statement outside a
-    // transaction: no lock, no wait, and no writer waits for it.
+    // reads, or with them laid over, see layOwnChanges) reads what is
+    // committed, like any statement outside a transaction: no lock, no wait,
+    // and no writer waits for it. Only a query that reads a changed table
+    // where its translation could not lay the changes over runs with them
+    // replayed, in the writers' turn.
     if (mode == Mode::Read && (redo.isEmpty() || (reads && !readsAnyOf(*reads, redo)))) {
         rownumAccepted.clear();
         return body();
@@ -347,6 +415,7 @@ ExecResult EngineCore::runStatement(Mode mode, const std::function<ExecResult()>
         }
         locks->hold(keys, sessionId);
         redo += made;
+        ++redoVersion;
         return result;
     }
 }
@@ -374,6 +443,7 @@ void EngineCore::commitTransaction()
 void EngineCore::rollbackTransaction()
 {
     redo.clear();
+    ++redoVersion;
     changes->reset();
     locks->release(sessionId);
 }

@@ -271,41 +271,143 @@ private slots:
 
     // A session's slow read (a cartesian sort stopped by its time limit)
     // never holds up another session's write of other rows: outside a
-    // transaction, in one without changes, or in one whose changes are in
-    // tables the read does not read.
+    // transaction, in one without changes, in one whose changes are in
+    // tables the read does not read, and in one whose changes are in a table
+    // the read reads (the rows the writer writes are in that table too).
     void slowReadDoesNotHoldWriters_data()
     {
-        QTest::addColumn<QString>("before");  // what the reading session did first in its transaction
-        QTest::newRow("no transaction") << QString();
-        QTest::newRow("transaction without changes") << "SELECT COUNT(*) FROM ACCT";
-        QTest::newRow("changes elsewhere") << "UPDATE ACCT SET N = 5 WHERE ID='a'";
+        QTest::addColumn<QStringList>("before");  // what the reading session did first in its transaction
+        QTest::newRow("no transaction") << QStringList();
+        QTest::newRow("transaction without changes") << QStringList{"SELECT COUNT(*) FROM ACCT"};
+        QTest::newRow("changes elsewhere") << QStringList{"INSERT INTO CM_STORE@ERP_SEOUL (STORE_IDX, USE_YN, SEND_YN) VALUES ('S1', 'Y', 'N')"};
+        QTest::newRow("changes in the table read")
+            << QStringList{"UPDATE ACCT SET N = 5 WHERE ID='a'", "INSERT INTO ACCT VALUES ('c', 1)"};
+        QTest::newRow("changes in every table read")
+            << QStringList{"DELETE FROM ACCT WHERE ID='a'", "UPDATE ECM_STORE_INFO SET STORE_NM = STORE_NM || '*'",
+                           "INSERT INTO CM_STORE@ERP_SEOUL (STORE_IDX, USE_YN, SEND_YN) VALUES ('S1', 'Y', 'N')"};
     }
 
     void slowReadDoesNotHoldWriters()
     {
-        QFETCH(QString, before);
+        QFETCH(QStringList, before);
         auto a = std::make_unique<Session>(m_config);
         a->setLimits(SessionLimits{1500, 5000});
+        // A writer that waited for the read would fail after 300 ms (ORA-00054).
         auto b = session(300);
         if (!before.isEmpty()) {
             a->begin();
-            a->execute(before);
+            for (const QString& sql : std::as_const(before))
+                a->execute(sql);
         }
         // Large enough that its sort outlasts the time limit on an idle machine:
         // a smaller product finishes sorting and then fails on the result's size.
         Background slow(*a, QStringLiteral("SELECT A.*, B.* FROM ECM_AUTH_CONFIRM A, ECM_STORE_INFO B, ECM_STORE_INFO C, "
-                                           "ECM_AUTH_CONFIRM D, EDM_VENDOR_LINK E, ECM_STORE_INFO F "
-                                           "ORDER BY B.STORE_NM || C.ADDR || F.STORE_NM DESC, D.POS_NO"));
+                                           "ECM_AUTH_CONFIRM D, EDM_VENDOR_LINK E, ECM_STORE_INFO F, ACCT G, "
+                                           "CM_STORE@ERP_SEOUL H "
+                                           "ORDER BY B.STORE_NM || C.ADDR || F.STORE_NM DESC, D.POS_NO, G.ID"));
         QThread::msleep(200);
-        QElapsedTimer t;
-        t.start();
         b->execute(QStringLiteral("UPDATE ACCT SET N = 7 WHERE ID='b'"));
         b->execute(QStringLiteral("INSERT INTO ACCT VALUES ('z', 1)"));
-        QVERIFY2(t.elapsed() < 250, qPrintable(QString::number(t.elapsed())));
+        b->execute(QStringLiteral("INSERT INTO CM_STORE@ERP_SEOUL (STORE_IDX, USE_YN, SEND_YN) VALUES ('S2', 'Y', 'N')"));
+        QVERIFY2(!slow.finishedWithin(0), "the writes came after the slow read ended");
         QCOMPARE(slow.code(), 1013);
         QVERIFY(slow.elapsedMs() >= 1000);
         if (!before.isEmpty())
             a->rollback();
+    }
+
+    // A transaction's queries see its own changes over what others
+    // committed, however they read the changed tables; other sessions see
+    // none of them, and neither does the transaction after its rollback.
+    void queriesSeeTheirOwnChanges_data()
+    {
+        QTest::addColumn<QStringList>("changes");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("own");        // what the transaction sees after its changes
+        QTest::addColumn<QStringList>("committed");  // what everyone else sees
+
+        const QString all = QStringLiteral("SELECT ID, N FROM ACCT ORDER BY ID");
+        const QStringList before{"a|1", "b|1"};
+        QTest::newRow("update") << QStringList{"UPDATE ACCT SET N = 9 WHERE ID='a'"} << all << QStringList{"a|9", "b|1"} << before;
+        QTest::newRow("insert, then update it")
+            << QStringList{"INSERT INTO ACCT VALUES ('c', 3)", "UPDATE ACCT SET N = N + 1 WHERE ID='c'"} << all
+            << QStringList{"a|1", "b|1", "c|4"} << before;
+        QTest::newRow("delete, then insert the same key")
+            << QStringList{"DELETE FROM ACCT WHERE ID='a'", "INSERT INTO ACCT VALUES ('a', 7)"} << all
+            << QStringList{"a|7", "b|1"} << before;
+        QTest::newRow("insert, then delete it")
+            << QStringList{"INSERT INTO ACCT VALUES ('c', 3)", "DELETE FROM ACCT WHERE ID='c'"} << all << before << before;
+        QTest::newRow("update twice, then delete")
+            << QStringList{"UPDATE ACCT SET N = 2", "UPDATE ACCT SET N = N * 5 WHERE ID='b'", "DELETE FROM ACCT WHERE ID='a'"}
+            << all << QStringList{"b|10"} << before;
+        QTest::newRow("key lookup and aggregate")
+            << QStringList{"UPDATE ACCT SET N = 4 WHERE ID='b'", "INSERT INTO ACCT VALUES ('c', 3)"}
+            << "SELECT COUNT(*), SUM(N) FROM ACCT WHERE ID > 'a'" << QStringList{"2|7"} << QStringList{"1|1"};
+        QTest::newRow("join of head office and a link")
+            << QStringList{"INSERT INTO CM_STORE@ERP_SEOUL (STORE_IDX, STORE_NM, USE_YN, SEND_YN) VALUES ('S1', '새 가게', 'Y', 'N')",
+                           "UPDATE ACCT SET N = 2 WHERE ID='a'"}
+            << "SELECT A.N, S.STORE_NM FROM ACCT A JOIN CM_STORE@ERP_SEOUL S ON S.STORE_IDX = 'S' || A.N"
+            << QStringList{"1|새 가게"} << QStringList{};
+        QTest::newRow("subquery and DISTINCT")
+            << QStringList{"INSERT INTO ACCT VALUES ('c', 1)", "UPDATE ACCT SET N = 3 WHERE ID='b'"}
+            << "SELECT DISTINCT N FROM ACCT WHERE N IN (SELECT N FROM ACCT WHERE ID <> 'a') ORDER BY N"
+            << QStringList{"1", "3"} << QStringList{"1"};
+        QTest::newRow("hierarchy")
+            << QStringList{"INSERT INTO ACCT VALUES ('c', 1)"}
+            << "SELECT LEVEL, ID FROM ACCT START WITH ID = 'c' CONNECT BY PRIOR ID = 'c' AND ID = 'a'"
+            << QStringList{"1|c", "2|a"} << QStringList{};
+    }
+
+    void queriesSeeTheirOwnChanges()
+    {
+        QFETCH(QStringList, changes);
+        QFETCH(QString, query);
+        QFETCH(QStringList, own);
+        QFETCH(QStringList, committed);
+        auto a = session();
+        auto b = session();
+        try {
+            a->begin();
+            // Once before the changes too: the translation kept from that run
+            // must not hide them afterwards.
+            QCOMPARE(rowTexts(a->execute(query)), committed);
+            for (const QString& sql : std::as_const(changes)) {
+                a->execute(sql);
+                a->execute(query);
+            }
+            QCOMPARE(rowTexts(a->execute(query)), own);
+            QCOMPARE(rowTexts(b->execute(query)), committed);
+            a->rollback();
+            QCOMPARE(rowTexts(a->execute(query)), committed);
+        } catch (const OraError& e) {
+            QFAIL(qPrintable(e.text()));
+        }
+        // The tables that hold a transaction's changes for its queries are the engine's.
+        QCOMPARE(oraCode(*a, QStringLiteral("SELECT * FROM SYS_TX_OVL_1")), 942);
+    }
+
+    // A table made again with other columns: the next transaction's queries
+    // of it see its changes in the new columns.
+    void ownChangesAfterTheTableChanged()
+    {
+        auto a = session();
+        try {
+            a->begin();
+            a->execute(QStringLiteral("UPDATE ACCT SET N = 2 WHERE ID='a'"));
+            QCOMPARE(rowTexts(a->execute(QStringLiteral("SELECT ID, N FROM ACCT ORDER BY ID"))), (QStringList{"a|2", "b|1"}));
+            a->commit();
+            a->execute(QStringLiteral("DROP TABLE ACCT"));
+            a->execute(QStringLiteral("CREATE TABLE ACCT (ID VARCHAR2(5) PRIMARY KEY, N NUMBER, NOTE VARCHAR2(10))"));
+            a->execute(QStringLiteral("INSERT INTO ACCT VALUES ('a', 1, 'x')"));
+            a->begin();
+            a->execute(QStringLiteral("UPDATE ACCT SET NOTE = 'y'"));
+            a->execute(QStringLiteral("INSERT INTO ACCT VALUES ('b', 3, 'z')"));
+            QCOMPARE(rowTexts(a->execute(QStringLiteral("SELECT ID, N, NOTE FROM ACCT ORDER BY ID"))),
+                     (QStringList{"a|1|y", "b|3|z"}));
+            a->rollback();
+        } catch (const OraError& e) {
+            QFAIL(qPrintable(e.text()));
+        }
     }
 
     // Rows one transaction selected FOR UPDATE: another session's FOR UPDATE

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace headoffice;
 
 namespace {
@@ -76,6 +78,20 @@ private slots:
                  "INSERT INTO TREE VALUES ('A', 'B')",
                  "INSERT INTO TREE VALUES ('B', 'C')",
                  "INSERT INTO TREE VALUES ('C', 'B')",
+                 // Numbers of every stored form, some a double's width apart (see numbersInOrder).
+                 "CREATE TABLE ORDERED (ID VARCHAR2(1), N NUMBER)",
+                 "CREATE INDEX ORDERED_N ON ORDERED (N)",
+                 "INSERT INTO ORDERED SELECT 'a', 1/3 FROM DUAL UNION ALL SELECT 'b', 0.3333 FROM DUAL "
+                 "UNION ALL SELECT 'c', 0.3333333333333333 FROM DUAL UNION ALL SELECT 'd', 0.33333333333333333 FROM DUAL "
+                 "UNION ALL SELECT 'e', 0.33333333333333329 FROM DUAL UNION ALL SELECT 'f', 1 FROM DUAL "
+                 "UNION ALL SELECT 'g', 1.00000000000000000001 FROM DUAL UNION ALL SELECT 'h', 0.99999999999999999999 FROM DUAL "
+                 "UNION ALL SELECT 'i', 9007199254740993 FROM DUAL UNION ALL SELECT 'j', 9007199254740993.5 FROM DUAL "
+                 "UNION ALL SELECT 'k', 9007199254740994 FROM DUAL UNION ALL SELECT 'l', 12345678901234567890 FROM DUAL "
+                 "UNION ALL SELECT 'm', 1E20 FROM DUAL UNION ALL SELECT 'n', 9223372036854775807 FROM DUAL "
+                 "UNION ALL SELECT 'o', 9223372036854775807.5 FROM DUAL UNION ALL SELECT 'p', -9223372036854775808.5 FROM DUAL "
+                 "UNION ALL SELECT 'q', -9223372036854775808 FROM DUAL UNION ALL SELECT 'r', -1/3 FROM DUAL "
+                 "UNION ALL SELECT 's', -0.3333 FROM DUAL UNION ALL SELECT 't', NULL FROM DUAL "
+                 "UNION ALL SELECT 'u', 0 FROM DUAL",
              })
             m_s->execute(QString::fromUtf8(sql));
     }
@@ -418,6 +434,60 @@ private slots:
         addError("decimal division by zero", "SELECT 0.5 / 0.0 FROM DUAL", 1476);
     }
     void decimalNumbers() { check(); }
+
+    // Stored numbers order by value whatever form SQLite holds them in: the
+    // long form (more digits than a double holds) among the INTEGERs and
+    // REALs, also where one rounds to the same double as a REAL next to it.
+    // Each row is named by a letter; the expected order is the letters'.
+    void numbersInOrder_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("order");
+        const QString ascending = QStringLiteral("pqrsubecdahfgijknolmt");
+        QString descending = ascending.chopped(1);
+        std::reverse(descending.begin(), descending.end());
+        QTest::newRow("column") << "SELECT ID FROM ORDERED ORDER BY N" << ascending;
+        QTest::newRow("column, descending") << "SELECT ID FROM ORDERED ORDER BY N DESC" << "t" + descending;
+        QTest::newRow("position") << "SELECT ID, N FROM ORDERED ORDER BY 2" << ascending;
+        QTest::newRow("alias hiding the column") << "SELECT ID, -N AS N FROM ORDERED ORDER BY N" << descending + "t";
+        QTest::newRow("expression") << "SELECT ID FROM ORDERED ORDER BY N * 2 + 1" << ascending;
+        QTest::newRow("compound") << "SELECT ID, N FROM ORDERED WHERE ID < 'k' UNION ALL SELECT ID, N FROM ORDERED "
+                                     "WHERE ID >= 'k' ORDER BY N" << ascending;
+        QTest::newRow("compound, position") << "SELECT ID, N FROM ORDERED WHERE ID < 'k' UNION SELECT ID, N FROM ORDERED "
+                                               "WHERE ID >= 'k' ORDER BY 2 DESC" << "t" + descending;
+        QTest::newRow("grouped") << "SELECT MIN(ID), N FROM ORDERED GROUP BY N ORDER BY N" << ascending;
+        QTest::newRow("distinct") << "SELECT DISTINCT ID, N FROM ORDERED ORDER BY N" << ascending;
+        QTest::newRow("inline view") << "SELECT ID FROM (SELECT ID, N FROM ORDERED) V ORDER BY V.N" << ascending;
+        QTest::newRow("indexed range") << "SELECT ID FROM ORDERED WHERE N > 0 ORDER BY N" << QStringLiteral("becdahfgijknolm");
+        QTest::newRow("compared by value") << "SELECT ID FROM ORDERED WHERE N > 0.3333333333333333 AND N <= 9007199254740993.5 "
+                                              "ORDER BY N" << QStringLiteral("dahfgij");
+    }
+
+    void numbersInOrder()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, order);
+        QString got;
+        for (const QString& row : rowTexts(m_s->execute(sql)))
+            got += row.section(QLatin1Char('|'), 0, 0);
+        QCOMPARE(got, order);
+    }
+
+    void numbersMinMax_data()
+    {
+        columns();
+        addCase("all forms", "SELECT MIN(N), MAX(N) FROM ORDERED", {"-9223372036854775808.5|100000000000000000000"});
+        addCase("one double apart", "SELECT MIN(N), MAX(N) FROM ORDERED WHERE ID IN ('c', 'd', 'e')",
+                {".33333333333333329|.33333333333333333"});
+        addCase("about one", "SELECT MIN(N), MAX(N) FROM ORDERED WHERE ID IN ('f', 'g', 'h')",
+                {".99999999999999999999|1.00000000000000000001"});
+        addCase("past 64 bits", "SELECT MIN(N), MAX(N) FROM ORDERED WHERE ID IN ('n', 'o', 'p', 'q')",
+                {"-9223372036854775808.5|9223372036854775807.5"});
+        addCase("by group", "SELECT SIGN(N), MIN(N), MAX(N) FROM ORDERED WHERE ID IN ('a', 'b', 'l', 'r', 's') GROUP BY SIGN(N) ORDER BY 1",
+                {"-1|-.3333333333333333333333333333333333333333|-0.3333",
+                 "1|0.3333|12345678901234567890"});
+    }
+    void numbersMinMax() { check(); }
 
     // Decimal values stored in a NUMBER column read back, compare, group and
     // add up exactly; whole ones come back as integers.

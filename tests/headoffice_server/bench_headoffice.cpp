@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <arpa/inet.h>
@@ -220,5 +221,58 @@ int main(int argc, char** argv)
     }
     bench::printRow(QStringLiteral("stand-in, record list, 8 connections (1 connection), queries/s"), eight, one, "/s",
                     QStringLiteral(">= 5.00"));
+
+    // A transaction's query of a table it changed runs with its changes laid
+    // over what is committed; beside it the same query in a transaction
+    // without changes. The console's case: three slots changed, then one
+    // read by its key. A hostile one: one row of a 200,000-row table changed,
+    // then a key lookup and a count of every row.
+    const auto ownChanges = [&](Session& s, const QStringList& changes, const QString& query, int n) {
+        QList<double> with;
+        QList<double> without;
+        for (int i = 0; i < n + 5; ++i) {
+            s.begin();
+            const double plain = microseconds([&] { return !s.execute(query).rows.isEmpty(); });
+            for (const QString& c : changes)
+                s.execute(c);
+            const double own = microseconds([&] { return !s.execute(query).rows.isEmpty(); });
+            s.rollback();
+            if (plain < 0 || own < 0)
+                return std::pair<double, double>(-1, -1);
+            if (i >= 5) {
+                with << own;
+                without << plain;
+            }
+        }
+        return std::pair(bench::median(with), bench::median(without));
+    };
+    QStringList slotIds;
+    for (const QVariantList& r : engine.execute(QStringLiteral("SELECT AUTHCONFIRM_IDX FROM ECM_AUTH_CONFIRM WHERE ROWNUM <= 3")).rows)
+        slotIds << r.value(0).toString();
+    QStringList slotChanges;
+    for (const QString& slot : slotIds)
+        slotChanges << QStringLiteral("UPDATE ECM_AUTH_CONFIRM SET STATE = 2, UPDATE_DATE = SYSDATE WHERE AUTHCONFIRM_IDX = '%1'").arg(slot);
+    const auto console = ownChanges(engine, slotChanges,
+                                    QStringLiteral("SELECT STATE, POS_NO FROM ECM_AUTH_CONFIRM WHERE AUTHCONFIRM_IDX = '%1'").arg(slotIds.value(0)),
+                                    qMax(100, rounds / 10));
+    QTemporaryDir bigDir;
+    Session big(createEmptyWorld(bigDir.path()));
+    big.execute(QStringLiteral("CREATE TABLE BIG (K NUMBER PRIMARY KEY, V VARCHAR2(20))"));
+    big.execute(QStringLiteral("INSERT INTO BIG SELECT LEVEL, 'row ' || LEVEL FROM DUAL CONNECT BY LEVEL <= 200000"));
+    const QStringList bigChange{QStringLiteral("UPDATE BIG SET V = 'changed' WHERE K = 100000")};
+    const auto lookup = ownChanges(big, bigChange, QStringLiteral("SELECT V FROM BIG WHERE K = 150000"), qMax(100, rounds / 10));
+    const auto count = ownChanges(big, bigChange, QStringLiteral("SELECT COUNT(*) FROM BIG"), 20);
+    if (console.first < 0 || lookup.first < 0 || count.first < 0) {
+        std::fprintf(stderr, "bench_headoffice: a query of a transaction's own changes failed\n");
+        return 2;
+    }
+    bench::printRow(QStringLiteral("query of its own 3 changed slots (same query, no changes), console's"), console.first,
+                    console.second, "us", QStringLiteral("<= 3.00"));
+    bench::printInfo(QStringLiteral("  the same, one row of 200,000 changed: a key lookup; a count of every row"),
+                     QStringLiteral("%1 us (%2 us); %3 ms (%4 ms)")
+                         .arg(lookup.first, 0, 'f', 1)
+                         .arg(lookup.second, 0, 'f', 1)
+                         .arg(count.first / 1000, 0, 'f', 1)
+                         .arg(count.second / 1000, 0, 'f', 1));
     return 0;
 }
