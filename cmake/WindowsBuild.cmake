@@ -67,7 +67,20 @@ if(sdk_missing)
   set(TALLYRA_WINDOWS_SDK "")
 else()
   message(STATUS "Windows console: Qt for Windows from ${TALLYRA_WINDOWS_SDK}")
+  # The self-update test's release key (made once by this build's release
+  # tool; the secret half stays in this build folder): the Windows build links
+  # this release and the next one trusting it (update-test/).
+  set(update_test_key "${CMAKE_BINARY_DIR}/update-test-key")
+  add_custom_command(OUTPUT "${update_test_key}/public"
+    COMMAND "${CMAKE_COMMAND}" -E rm -rf "${update_test_key}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${update_test_key}"
+    COMMAND "$<TARGET_FILE:tallyra-release>" keygen "${update_test_key}/secret" "${update_test_key}/public"
+    DEPENDS tallyra-release
+    COMMENT "Making the self-update test's release key"
+    VERBATIM)
+  add_custom_target(tallyra_update_test_key DEPENDS "${update_test_key}/public")
   ExternalProject_Add(tallyra_windows_console
+    DEPENDS tallyra_update_test_key
     SOURCE_DIR "${PROJECT_SOURCE_DIR}"
     BINARY_DIR "${windows_console_build}"
     CMAKE_ARGS
@@ -79,6 +92,7 @@ else()
       -DCMAKE_BUILD_TYPE=Release
       "-DTALLYRA_FILE_VERSION=${TALLYRA_FILE_VERSION}"
       "-DTALLYRA_RELEASE_PUBLIC_KEY_FILE=${TALLYRA_RELEASE_PUBLIC_KEY_FILE}"
+      "-DTALLYRA_UPDATE_TEST_PUBLIC_KEY_FILE=${update_test_key}/public"
     BUILD_ALWAYS ON
     INSTALL_COMMAND "")
   # The package installed, checked against the stand-in, shown and uninstalled

@@ -1,5 +1,6 @@
 #include "update/UpgradeRun.h"
 
+#include "platform/ReleaseHandOver.h"
 #include "support/Clock.h"
 #include "update/CabArchive.h"
 #include "update/UpdateRelease.h"
