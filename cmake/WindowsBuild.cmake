@@ -104,6 +104,15 @@ else()
                    "${windows_console_build}/TallyraAuth-${TALLYRA_FILE_VERSION}-setup.exe"
                    "${windows_console_build}/screenshots")
   set_tests_properties(windows/console PROPERTIES LABELS windows TIMEOUT 600)
+  # The self-update end to end: the installed console finds, fetches, checks
+  # and switches to the next release and starts as it.
+  add_test(NAME windows/update
+           COMMAND xvfb-run -a -s "-screen 0 1280x1024x24"
+                   bash "${PROJECT_SOURCE_DIR}/tests/windows/update_under_wine.sh"
+                   "${CMAKE_BINARY_DIR}" "${windows_console_build}"
+                   "${windows_console_build}/TallyraAuth-${TALLYRA_FILE_VERSION}-setup.exe"
+                   "${windows_console_build}/screenshots")
+  set_tests_properties(windows/update PROPERTIES LABELS windows TIMEOUT 600)
 endif()
 
 # The Windows tests are defined in the Windows build's own test file; CTest
