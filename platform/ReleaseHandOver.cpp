@@ -1,6 +1,7 @@
 #include "platform/ReleaseHandOver.h"
 
 #include "platform/FileContents.h"
+#include "platform/Utf8Path.h"
 #include "platform/ProcessRestart.h"
 
 #include <chrono>
@@ -10,7 +11,6 @@
 #include <thread>
 
 #ifdef _WIN32
-#  include "platform/WidePath.h"
 #  include <windows.h>
 #else
 #  include <cerrno>
@@ -27,17 +27,6 @@ namespace fs = std::filesystem;
 const char kWorkFolder[] = "TallyraAuth.update";
 const char kRecoveryVariable[] = "TALLYRA_SWITCH_RECOVERY";
 const char kRecoveryFailed[] = "failed";
-
-fs::path pathOf(const std::string& utf8)
-{
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string utf8Of(const fs::path& p)
-{
-    const std::u8string s = p.generic_u8string();
-    return std::string(s.begin(), s.end());
-}
 
 #ifdef _WIN32
 const char kProgramSuffix[] = ".exe";

@@ -89,7 +89,8 @@ release="$work/release"
 mkdir -p "$release"
 cp -R "$console_build/deploy/." "$release/"
 cp "$next" "$release/TallyraAuth.exe"
-next_version="$(wine "$next" --version 2>/dev/null | tr -d '\r' | awk '{print $NF}')"
+# Run where its libraries are: in the release folder.
+next_version="$(wine "$release/TallyraAuth.exe" --version 2>/dev/null | tr -d '\r' | awk '{print $NF}')"
 step "publishing release $next_version"
 "$main_build/tallyra-release" publish --key "$secret" --url "http://$address:3030/tallyra" \
   --out "$ho_state/webroot/tallyra" --tree "$release" >"$work/publish.log" 2>&1 ||
