@@ -3,6 +3,7 @@
 #include "HttpTestServer.h"
 #include "UpdateTestSupport.h"
 #include "VersionFixtures.h"
+#include "support/MessageBox.h"
 #include "update/AutoUpgrader.h"
 #include "update/InfoFile.h"
 
@@ -122,21 +123,28 @@ private slots:
         QVERIFY(writeFile(m_dir.filePath("tree/platforms/qwindows.dll"), plugin));
         QVERIFY(writeFile(m_dir.filePath("tree/translations/번역.qm"), "ko"));
         QVERIFY(writeFile(m_dir.filePath("tree/empty/none.txt"), ""));
-        QCOMPARE(publish({"--tree", m_dir.filePath("tree")}), 0);
-        const TUpdateInfo info = published("TallyraAuth.inf");
+        // Published where a test server serves it.
+        HttpTestServer server;
+        const QDir web(m_dir.filePath("web-tree"));
+        QCOMPARE(run({"publish", "--key", key("secret"), "--url", server.url("/tallyra"), "--out", web.path(),
+                      "--tree", m_dir.filePath("tree")}),
+                 0);
+        for (const QString& name : web.entryList(QDir::Files))
+            server.serve("/tallyra/" + name, readFile(web.filePath(name)), 200, "application/octet-stream");
+        QByteArray body;
+        QCOMPARE(ReleaseSignature::verifyInfoFile(readFile(web.filePath("TallyraAuth.inf")), m_public, &body),
+                 ReleaseSignature::InfoCheck::Valid);
+        const TUpdateInfo info = ParseInfoFile(QString::fromUtf8(body));
         QCOMPARE(info.version, QStringLiteral("28"));
         QStringList names;
         for (const TUpdateFile& f : info.files)
             names << f.url.section('/', -1);
         QCOMPARE(names, (QStringList{"Qt6Core.dll", "TallyraAuth", "TallyraAuthFolders.cab"}));
 
+        TMessageBox::setAutoAnswer(true); // a failure is told, not waited on
         QTemporaryDir console;
         QVERIFY(writeFile(console.filePath("TallyraAuth"), "release 27"));
         QVERIFY(writeFile(console.filePath("TallyraAuth.site"), "settings"));
-        HttpTestServer server;
-        const QDir web(m_dir.filePath("web"));
-        for (const QString& name : web.entryList(QDir::Files))
-            server.serve("/tallyra/" + name, readFile(web.filePath(name)), 200, "application/octet-stream");
         QStringList restarts;
         const auto up = consoleUpgrader(console.path(), &restarts);
         up->setVersionNumber(QStringLiteral("27"));
