@@ -10,11 +10,11 @@
 #     console down, into the head-office stand-in's web root, served on port
 #     3030 of a loopback address of its own;
 #  3. the installed console starts, logs in, shows the update notice
-#     (screenshot notice.png), and on "업데이트 시작" downloads, checks and
+#     (screenshot update-notice.png), and on "업데이트 시작" downloads, checks and
 #     stages the release, starts the switch helper and ends; the helper waits
 #     for it, switches and starts the installed console again;
 #  4. every installed file then equals the published release's, the console
-#     says it is the next version, and its window is up again (after.png).
+#     says it is the next version, and its window is up again (update-after.png).
 # Killing the hand-over at each file operation is windows/handover_faults.
 #
 #   update_under_wine.sh <main build> <windows console build> <setup.exe> [screenshot folder]
@@ -46,6 +46,7 @@ done
 
 ho_state="$work/headoffice"
 cleanup() {
+  step "cleaning up"
   TALLYRA_BUILD_DIR="$main_build" bash "$root/scripts/headoffice.sh" stop "$ho_state" >/dev/null 2>&1 || true
   bash "$root/scripts/wine-prefix.sh" stop >/dev/null 2>&1 || true
   rm -rf "$work"
@@ -122,21 +123,24 @@ xdotool type --delay 60 SEOUL01; xdotool key Tab; xdotool type --delay 60 demo12
 updating=""
 for i in $(seq 40); do
   sleep 3
-  if [ -d "$inst/TallyraAuth.update" ]; then updating=1; break; fi
+  if [ -d "$inst/TallyraAuth.update" ]; then
+    updating=1
+    import -window root "$shots/update-progress.png" 2>/dev/null
+    break
+  fi
   import -window root "$work/screen-$i.png" 2>/dev/null
   xdotool key Return
 done
 # The last screen before the update began is the notice.
 last="$(ls -t "$work"/screen-*.png 2>/dev/null | head -n 1)"
-[ -n "$last" ] && cp "$last" "$shots/notice.png"
-[ -n "$updating" ] || fail "the update did not start (see $shots/notice.png)"
+[ -n "$last" ] && cp "$last" "$shots/update-notice.png"
+[ -n "$updating" ] || fail "the update did not start (see $shots/update-notice.png)"
 
 # --- 4. switched and started as the next release ----------------------------
 step "waiting for the old console to end and the next release to start"
 for _ in $(seq 120); do
   kill -0 "$console_pid" 2>/dev/null || break
   sleep 1
-  import -window root "$shots/updating.png" 2>/dev/null
 done
 kill -0 "$console_pid" 2>/dev/null && fail "the old console did not end after the update"
 wait "$console_pid" 2>/dev/null
@@ -145,8 +149,8 @@ for _ in $(seq 90); do
   if [ ! -f "$inst/TallyraAuth.update/journal.txt" ] && console_window; then restarted=1; sleep 4; break; fi
   sleep 1
 done
-import -window root "$shots/after.png" 2>/dev/null
-[ -n "$restarted" ] || fail "no console window of the next release within 90 s (see $shots/after.png)"
+import -window root "$shots/update-after.png" 2>/dev/null
+[ -n "$restarted" ] || fail "no console window of the next release within 90 s (see $shots/update-after.png)"
 
 differ=0
 while IFS= read -r -d '' f; do
@@ -162,8 +166,13 @@ done < <(find "$release" -type f -print0)
 installed_version="$(wine "$inst/TallyraAuth.exe" --version 2>/dev/null | tr -d '\r' | awk '{print $NF}')"
 [ "$installed_version" = "$next_version" ] || fail "the installed console is $installed_version, not $next_version"
 
-# The restarted console is a Wine process of this private prefix: the
-# prefix's stop (in the clean-up) ends it with every other one.
+# The restarted console's login panel has the focus: closed the normal way,
+# it ends, and the prefix stops at once.
+xdotool key alt+F4
+for _ in $(seq 20); do
+  console_window || break
+  sleep 0.5
+done
 
 step "done"
 if [ "$failures" -gt 0 ]; then
