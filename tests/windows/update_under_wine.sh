@@ -46,9 +46,11 @@ done
 
 ho_state="$work/headoffice"
 cleanup() {
-  step "cleaning up"
+  step "stopping head office"
   TALLYRA_BUILD_DIR="$main_build" bash "$root/scripts/headoffice.sh" stop "$ho_state" >/dev/null 2>&1 || true
+  step "stopping Wine"
   bash "$root/scripts/wine-prefix.sh" stop >/dev/null 2>&1 || true
+  step "stopped"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -90,8 +92,10 @@ release="$work/release"
 mkdir -p "$release"
 cp -R "$console_build/deploy/." "$release/"
 cp "$next" "$release/TallyraAuth.exe"
-# Run where its libraries are: in the release folder.
-next_version="$(wine "$release/TallyraAuth.exe" --version 2>/dev/null | tr -d '\r' | awk '{print $NF}')"
+# The package's version with its last part plus one (update-test/next's).
+version="$(basename "$setup" | sed -n 's/^TallyraAuth-\([0-9.]*\)-setup\.exe$/\1/p')"
+[ -n "$version" ] || { echo "cannot read the version of $setup"; exit 2; }
+next_version="${version%.*}.$(( ${version##*.} + 1 ))"
 step "publishing release $next_version"
 "$main_build/tallyra-release" publish --key "$secret" --url "http://$address:3030/tallyra" \
   --out "$ho_state/webroot/tallyra" --tree "$release" >"$work/publish.log" 2>&1 ||
