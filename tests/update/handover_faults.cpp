@@ -13,6 +13,7 @@
 
 #include "platform/ProcessRestart.h"
 #include "platform/ReleaseHandOver.h"
+#include "ReleaseTree.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -32,19 +33,15 @@
 #endif
 
 namespace fs = std::filesystem;
-using Tree = std::map<std::string, std::string>;
+using releasetree::readFile;
+using releasetree::Tree;
+using releasetree::treeOf;
 
 namespace {
 
 const char kKillVariable[] = "TALLYRA_TEST_KILL_AT";
 const char kWork[] = "TallyraAuth.update";
 const std::size_t kTagSize = 8;
-
-std::string readFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void writeFile(const fs::path& p, const std::string& text)
 {
@@ -67,21 +64,6 @@ fs::path installOf(const fs::path& console)
 fs::path signal(const fs::path& install, const char* what)
 {
     return install.string() + "." + what;
-}
-
-Tree treeOf(const fs::path& root)
-{
-    Tree t;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const fs::path rel = it->path().lexically_relative(root);
-        if (rel == fs::path(kWork)) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        if (it->is_regular_file())
-            t[rel.generic_string()] = readFile(it->path());
-    }
-    return t;
 }
 
 bool waitFor(const std::vector<fs::path>& any, int seconds)
