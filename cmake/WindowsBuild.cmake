@@ -71,14 +71,16 @@ else()
   # tool; the secret half stays in this build folder): the Windows build links
   # this release and the next one trusting it (update-test/).
   set(update_test_key "${CMAKE_BINARY_DIR}/update-test-key")
+  # Made only when missing (no dependency on the tool's file): a new pair at
+  # every relink of the tool would no longer match the consoles built before.
   add_custom_command(OUTPUT "${update_test_key}/public"
     COMMAND "${CMAKE_COMMAND}" -E rm -rf "${update_test_key}"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${update_test_key}"
     COMMAND "$<TARGET_FILE:tallyra-release>" keygen "${update_test_key}/secret" "${update_test_key}/public"
-    DEPENDS tallyra-release
     COMMENT "Making the self-update test's release key"
     VERBATIM)
   add_custom_target(tallyra_update_test_key DEPENDS "${update_test_key}/public")
+  add_dependencies(tallyra_update_test_key tallyra-release)
   ExternalProject_Add(tallyra_windows_console
     DEPENDS tallyra_update_test_key
     SOURCE_DIR "${PROJECT_SOURCE_DIR}"

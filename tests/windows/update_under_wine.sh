@@ -138,7 +138,11 @@ done
 # The last screen before the update began is the notice.
 last="$(ls -t "$work"/screen-*.png 2>/dev/null | head -n 1)"
 [ -n "$last" ] && cp "$last" "$shots/update-notice.png"
-[ -n "$updating" ] || fail "the update did not start (see $shots/update-notice.png)"
+if [ -z "$updating" ]; then
+  fail "the update did not start (see $shots/update-notice.png); the console's output:"
+  tail -n 30 "$work/console.log"
+  exit 1
+fi
 
 # --- 4. switched and started as the next release ----------------------------
 step "waiting for the old console to end and the next release to start"
@@ -146,7 +150,11 @@ for _ in $(seq 120); do
   kill -0 "$console_pid" 2>/dev/null || break
   sleep 1
 done
-kill -0 "$console_pid" 2>/dev/null && fail "the old console did not end after the update"
+if kill -0 "$console_pid" 2>/dev/null; then
+  fail "the old console did not end after the update; its output:"
+  tail -n 30 "$work/console.log"
+  exit 1
+fi
 wait "$console_pid" 2>/dev/null
 restarted=""
 for _ in $(seq 90); do
