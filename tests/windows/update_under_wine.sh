@@ -44,6 +44,13 @@ for f in "$current" "$next" "$secret" "$console_build/deploy/TallyraAuthSwitch.e
   [ -f "$f" ] || { echo "missing: $f (build the Windows console first)"; exit 2; }
 done
 
+# The consoles must trust the key the release is signed with (both are made
+# by the build; a key made anew after the consoles were linked offers nothing).
+for f in "$current" "$next"; do
+  grep -qF "$(head -n 1 "$main_build/update-test-key/public")" "$f" ||
+    { echo "$f does not trust $main_build/update-test-key/public: build again"; exit 2; }
+done
+
 ho_state="$work/headoffice"
 cleanup() {
   step "stopping head office"
