@@ -7,6 +7,8 @@
 #include "support/QtTranslations.h"
 #include "support/SiteSettings.h"
 #include "support/VelUtils.h"
+#include "platform/ProcessRestart.h"
+#include "platform/ReleaseHandOver.h"
 #include "platform/Secrets.h"
 #include "platform/TerminationSignal.h"
 
@@ -19,6 +21,7 @@
 #endif
 
 #include <cstdio>
+#include <filesystem>
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -68,6 +71,20 @@ int main(int argc, char* argv[])
         return runWithoutWindow(argc, argv, line.action);
     }
 
+#ifdef _WIN32
+    // A switch to a new release that was cut off is put right by the switch
+    // helper once this process has ended: its roll-back may have to replace
+    // this very program or a library it has loaded, which Windows forbids
+    // while they are in use. The helper starts the console again.
+    {
+        const std::string path = platform::currentProgramPath();
+        const std::u8string folder =
+            std::filesystem::path(std::u8string(path.begin(), path.end())).parent_path().generic_u8string();
+        if (platform::handOverInterruptedSwitch(std::string(folder.begin(), folder.end()), platform::ownArguments())) {
+            return 0;
+        }
+    }
+#endif
     std::thread fontConfig = startFontConfigWarmUp();
     QApplication app(argc, argv);
     if (fontConfig.joinable()) {

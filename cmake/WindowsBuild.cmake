@@ -67,7 +67,22 @@ if(sdk_missing)
   set(TALLYRA_WINDOWS_SDK "")
 else()
   message(STATUS "Windows console: Qt for Windows from ${TALLYRA_WINDOWS_SDK}")
+  # The self-update test's release key (made once by this build's release
+  # tool; the secret half stays in this build folder): the Windows build links
+  # this release and the next one trusting it (update-test/).
+  set(update_test_key "${CMAKE_BINARY_DIR}/update-test-key")
+  # Made only when missing (no dependency on the tool's file): a new pair at
+  # every relink of the tool would no longer match the consoles built before.
+  add_custom_command(OUTPUT "${update_test_key}/public"
+    COMMAND "${CMAKE_COMMAND}" -E rm -rf "${update_test_key}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${update_test_key}"
+    COMMAND "$<TARGET_FILE:tallyra-release>" keygen "${update_test_key}/secret" "${update_test_key}/public"
+    COMMENT "Making the self-update test's release key"
+    VERBATIM)
+  add_custom_target(tallyra_update_test_key DEPENDS "${update_test_key}/public")
+  add_dependencies(tallyra_update_test_key tallyra-release)
   ExternalProject_Add(tallyra_windows_console
+    DEPENDS tallyra_update_test_key
     SOURCE_DIR "${PROJECT_SOURCE_DIR}"
     BINARY_DIR "${windows_console_build}"
     CMAKE_ARGS
@@ -79,6 +94,7 @@ else()
       -DCMAKE_BUILD_TYPE=Release
       "-DTALLYRA_FILE_VERSION=${TALLYRA_FILE_VERSION}"
       "-DTALLYRA_RELEASE_PUBLIC_KEY_FILE=${TALLYRA_RELEASE_PUBLIC_KEY_FILE}"
+      "-DTALLYRA_UPDATE_TEST_PUBLIC_KEY_FILE=${update_test_key}/public"
     BUILD_ALWAYS ON
     INSTALL_COMMAND "")
   # The package installed, checked against the stand-in, shown and uninstalled
@@ -156,6 +172,15 @@ else()
     message(STATUS "winegcc, winebuild or libfbclient missing: no Firebird client for Wine, "
                    "no command test under Wine")
   endif()
+  # The self-update end to end: the installed console finds, fetches, checks
+  # and switches to the next release and starts as it.
+  add_test(NAME windows/update
+           COMMAND xvfb-run -a -s "-screen 0 1280x1024x24"
+                   bash "${PROJECT_SOURCE_DIR}/tests/windows/update_under_wine.sh"
+                   "${CMAKE_BINARY_DIR}" "${windows_console_build}"
+                   "${windows_console_build}/TallyraAuth-${TALLYRA_FILE_VERSION}-setup.exe"
+                   "${windows_console_build}/screenshots")
+  set_tests_properties(windows/update PROPERTIES LABELS windows TIMEOUT 600)
 endif()
 
 # The Windows tests are defined in the Windows build's own test file; CTest

@@ -62,7 +62,7 @@ std::vector<std::string> ownArguments()
     return out;
 }
 
-bool replaceProcess(const std::string& program, const std::vector<std::string>& arguments)
+unsigned long startProcess(const std::string& program, const std::vector<std::string>& arguments)
 {
     const std::wstring path = wide(program);
     std::wstring line;
@@ -76,11 +76,16 @@ bool replaceProcess(const std::string& program, const std::vector<std::string>& 
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &process)) {
-        return false;
+        return 0;
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return true;
+    return process.dwProcessId;
+}
+
+bool replaceProcess(const std::string& program, const std::vector<std::string>& arguments)
+{
+    return startProcess(program, arguments) != 0;
 }
 
 } // namespace platform
@@ -89,11 +94,14 @@ bool replaceProcess(const std::string& program, const std::vector<std::string>& 
 
 #include <csignal>
 #include <dirent.h>
+#include <spawn.h>
 #include <fcntl.h>
 #include <fstream>
 #include <cstdlib>
 #include <iterator>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace platform {
 
@@ -148,6 +156,21 @@ bool replaceProcess(const std::string& program, const std::vector<std::string>& 
 
     ::execv(program.c_str(), argv.data());
     return false;
+}
+
+unsigned long startProcess(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : arguments) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        return 0;
+    }
+    return static_cast<unsigned long>(pid);
 }
 
 } // namespace platform

@@ -20,4 +20,9 @@ std::vector<std::string> ownArguments();
 // returns true; the caller then ends. False when nothing could be started.
 bool replaceProcess(const std::string& program, const std::vector<std::string>& arguments);
 
+// Starts `program` with `arguments` as a process of its own, which inherits
+// the environment and no handle but the standard ones; its process id, 0 when
+// it could not be started. POSIX: a child of this process, to be waited for.
+unsigned long startProcess(const std::string& program, const std::vector<std::string>& arguments);
+
 } // namespace platform

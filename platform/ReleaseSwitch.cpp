@@ -1,6 +1,7 @@
 #include "platform/ReleaseSwitch.h"
 
 #include "platform/FileContents.h"
+#include "platform/Utf8Path.h"
 
 #include <filesystem>
 #include <set>
@@ -28,17 +29,6 @@ const char kJournalHead[] = "TallyraAuth release switch";
 const char kSwitching[] = "switching";
 const char kSwitched[] = "switched";
 const char kPartial[] = ".part";
-
-fs::path pathOf(const std::string& utf8)
-{
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string utf8Of(const fs::path& p)
-{
-    const std::u8string s = p.generic_u8string();
-    return std::string(s.begin(), s.end());
-}
 
 bool present(const fs::path& p)
 {

@@ -1,6 +1,7 @@
 #include "update/AutoUpgrader.h"
 
 #include "platform/ProcessRestart.h"
+#include "platform/ReleaseHandOver.h"
 #include "support/MessageBox.h"
 #include "update/ReleaseBuildInfo.h"
 #include "update/ReleaseSignature.h"
@@ -64,7 +65,7 @@ void TacAutoUpgrader::setInstallFolder(const QString& folder)
             && std::find(restored.begin(), restored.end(), self.toStdString()) != restored.end();
         if (selfRestored) {
             // This process runs the program that was taken back: start the restored one.
-            QTimer::singleShot(0, this, [this] { restart(); });
+            QTimer::singleShot(0, this, [this] { restart(false); });
         }
         break;
     }
@@ -128,6 +129,7 @@ void TacAutoUpgrader::Upgrade()
     settings.tellConnectionLost = m_showMessages & mConnLost;
     settings.askLostFile = m_showMessages & mLostFile;
     settings.moveHook = m_moveHook;
+    settings.handOver = m_handOver;
     m_thread = QThread::create([this, settings] {
         TUpgradeRun run(settings, this, this, m_cancel);
         const int result = run.run();
@@ -156,14 +158,29 @@ void TacAutoUpgrader::finishUpgrade(int result)
     }
     emit UpgradeFinished(result);
     if (result == Installed)
-        restart();
+        restart(m_handOver);
 }
 
-void TacAutoUpgrader::restart()
+void TacAutoUpgrader::restart(bool handOver)
 {
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     if (m_restarter) {
         m_restarter(m_executablePath, arguments);
+        return;
+    }
+    if (handOver) {
+        // The staged release goes in once this process has ended: the helper
+        // waits for it, switches and starts the installed console.
+        const platform::ReleaseFolders folders = UpdateRelease::Folders(m_installFolder).releaseFolders();
+        QApplication::closeAllWindows();
+        std::vector<std::string> args;
+        for (const QString& a : arguments)
+            args.push_back(a.toStdString());
+        if (platform::startHandOver(folders, args) == 0) {
+            qCWarning(lcUpgrade) << "the switch helper cannot be started; the release stays staged until the next update";
+            platform::removeTree(folders.stage);
+        }
+        QCoreApplication::quit();
         return;
     }
     if (!restartConsole(m_executablePath, arguments)) {

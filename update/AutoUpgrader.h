@@ -117,6 +117,11 @@ public:
     void setProgressBound(const UpdateTransfer::ProgressBound& bound) { m_progressBound = bound; }
     // Test hook: interrupts the switch to the new release (see ReleaseMoveHook).
     void setMoveHook(platform::ReleaseMoveHook hook) { m_moveHook = std::move(hook); }
+    // Whether the switch is handed to the switch helper that runs after the
+    // console has ended (default on Windows, where a running program cannot
+    // be replaced) instead of running in this process before the restart.
+    bool handsOverSwitch() const { return m_handOver; }
+    void setHandsOverSwitch(bool on) { m_handOver = on; }
 
 signals:
     // After every upgrade, with a TUpgradeResult.
@@ -131,7 +136,8 @@ private:
     void openInBrowser(const QUrl& url) override;
 
     void finishUpgrade(int result);
-    void restart();
+    // handOver: the staged release is switched by the helper after this process.
+    void restart(bool handOver);
     void stopTransfer();
 
     QString m_infoFileUrl;
@@ -147,6 +153,11 @@ private:
     UpdateTransfer::ProgressBound m_progressBound;
     bool m_checking = false;
     platform::ReleaseMoveHook m_moveHook;
+#ifdef _WIN32
+    bool m_handOver = true;
+#else
+    bool m_handOver = false;
+#endif
     Restarter m_restarter;
     QString m_lastMessage;
 

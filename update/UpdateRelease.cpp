@@ -1,6 +1,6 @@
 #include "update/UpdateRelease.h"
 
-#include "platform/ReleaseSwitch.h"
+#include "platform/ReleaseHandOver.h"
 #include "update/CabArchive.h"
 #include "update/ReleaseSignature.h"
 #include "update/UpdateTransfer.h"
@@ -128,8 +128,7 @@ QString Folders::localName(const QString& installName) const
 
 platform::ReleaseFolders Folders::releaseFolders() const
 {
-    const auto utf8 = [](const QString& s) { return s.toUtf8().toStdString(); };
-    return {utf8(m_install), utf8(stage()), utf8(backup()), utf8(journal())};
+    return platform::releaseFoldersBelow(m_install.toUtf8().toStdString());
 }
 
 bool stageFile(const Folders& folders, const QString& localName, const QString& installName)

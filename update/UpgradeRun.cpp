@@ -1,5 +1,6 @@
 #include "update/UpgradeRun.h"
 
+#include "platform/ReleaseHandOver.h"
 #include "support/Clock.h"
 #include "update/CabArchive.h"
 #include "update/UpdateRelease.h"
@@ -240,6 +241,16 @@ TUpgradeRun::Result TUpgradeRun::run()
         return discard(NotApplied);
     }
     std::string switchError;
+    if (m_settings.handOver) {
+        if (!platform::prepareHandOver(folders.releaseFolders(), switchError)) {
+            qCWarning(lcUpgrade) << "release" << info.version << "not installed:" << switchError.c_str();
+            tell(UpgradeMessages::notInstalled());
+            return discard(NotApplied);
+        }
+        platform::removeTree(folders.incoming().toStdString());
+        qCInfo(lcUpgrade) << "release" << info.version << "staged; the switch helper puts it in place";
+        return Installed;
+    }
     if (!platform::switchRelease(folders.releaseFolders(), switchError, nullptr, m_settings.moveHook)) {
         qCWarning(lcUpgrade) << "release" << info.version << "not installed:" << switchError.c_str();
         tell(UpgradeMessages::notInstalled());

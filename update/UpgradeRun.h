@@ -39,7 +39,8 @@ public:
         OpenedInBrowser, // "#method" 2: the address went to the browser
         Stopped,         // stopped with a message; nothing installed
         NotApplied,      // every file handled, but the release was not put in place
-        Installed        // the new release is in place; the console restarts
+        Installed        // the new release is in place (or, handed over, staged
+                         // with the switch helper ready); the console restarts
     };
 
     struct Settings
@@ -53,6 +54,10 @@ public:
         bool tellConnectionLost = true;
         bool askLostFile = true;
         platform::ReleaseMoveHook moveHook;
+        // The switch is left to the helper that runs once the console has
+        // ended (platform/ReleaseHandOver.h): Windows, where a running
+        // program cannot be replaced.
+        bool handOver = false;
     };
 
     // `context` lives on the user-interface thread and carries the calls

@@ -9,6 +9,7 @@
 #include <doctest/doctest.h>
 
 #include "platform/ReleaseSwitch.h"
+#include "ReleaseTree.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,7 +31,8 @@ extern char** environ;
 #endif
 
 namespace fs = std::filesystem;
-using Tree = std::map<std::string, std::string>; // relative path -> contents
+using releasetree::Tree;
+using releasetree::treeOf;
 
 namespace {
 
@@ -61,23 +63,6 @@ void writeFile(const fs::path& p, const std::string& text)
     std::ofstream(p, std::ios::binary) << text;
 }
 
-// Every file below `root` with its contents, the update's own folder left out.
-Tree treeOf(const fs::path& root)
-{
-    Tree t;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const fs::path rel = it->path().lexically_relative(root);
-        if (rel == fs::path(kWork)) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        if (it->is_regular_file()) {
-            std::ifstream in(it->path(), std::ios::binary);
-            t[rel.generic_string()] = std::string(std::istreambuf_iterator<char>(in), {});
-        }
-    }
-    return t;
-}
 
 platform::ReleaseFolders foldersOf(const fs::path& install)
 {

@@ -5,6 +5,7 @@
 #include "UpdateTestSupport.h"
 #include "support/MessageBox.h"
 #include "update/AutoUpgrader.h"
+#include "update/UpdateRelease.h"
 #include "update/UpgradeMessages.h"
 
 #include <QDesktopServices>
@@ -327,6 +328,44 @@ private slots:
         started.setInstallFolder(m_dir->path());
         QCOMPARE(treeOf(m_dir->path()), kOld);
         QVERIFY(!QFileInfo::exists(work));
+    }
+
+    // Where the console cannot replace itself (Windows), the checked release
+    // stays staged and the switch helper is copied beside it, ready to be
+    // started; without a helper the installer is told and nothing changes.
+    void aHandedOverSwitchLeavesTheConsoleFolderAsItIs_data()
+    {
+        QTest::addColumn<bool>("helperInstalled");
+        QTest::newRow("helper installed") << true;
+        QTest::newRow("no helper") << false;
+    }
+
+    void aHandedOverSwitchLeavesTheConsoleFolderAsItIs()
+    {
+        QFETCH(bool, helperInstalled);
+        Tree before = kOld;
+        if (helperInstalled) {
+            before.insert("TallyraAuthSwitch", "switch helper");
+            QVERIFY(writeFile(m_dir->filePath("TallyraAuthSwitch"), "switch helper"));
+        }
+        m_up->setHandsOverSwitch(true);
+        m_up->setInfoFileURL(serveRelease(*m_server, "/tallyra", "25", release()));
+        const int result = finish();
+        QCOMPARE(treeOf(m_dir->path()), before);
+        const UpdateRelease::Folders folders(m_dir->path());
+        if (helperInstalled) {
+            QCOMPARE(result, int(TacAutoUpgrader::Installed));
+            QCOMPARE(readFile(folders.work() + "/TallyraAuthSwitch"), QByteArray("switch helper"));
+            QCOMPARE(readFile(folders.stage() + "/TallyraAuth"), m_console);
+            QCOMPARE(readFile(folders.stage() + "/Forms/store/main.xml"), QByteArray("<form/>"));
+            QCOMPARE(m_restarts.size(), 1);
+            QVERIFY(TMessageBox::shownTexts().isEmpty());
+        } else {
+            QCOMPARE(result, int(TacAutoUpgrader::NotApplied));
+            QVERIFY(!QFileInfo::exists(folders.stage()));
+            QCOMPARE(TMessageBox::shownTexts().size(), 1);
+            QCOMPARE(TMessageBox::shownTexts().first(), UpgradeMessages::notInstalled());
+        }
     }
 
 private:

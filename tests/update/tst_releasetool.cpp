@@ -3,12 +3,14 @@
 #include "HttpTestServer.h"
 #include "UpdateTestSupport.h"
 #include "VersionFixtures.h"
+#include "support/MessageBox.h"
 #include "update/AutoUpgrader.h"
 #include "update/InfoFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -105,6 +107,56 @@ private slots:
         QVERIFY(publish({"build27/TallyraAuth"}) != 0);
         QFile::setPermissions(key("secret"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(publish({"build27/TallyraAuth"}), 0);
+    }
+
+    // The Windows package's folder as one release: its own files one by one,
+    // its sub-folders in one package, and a console of the last release ends
+    // up with exactly that folder (the package crosses a data block's end and
+    // holds a Korean name).
+    void publishesAFolderLaidOutAsThePackage()
+    {
+        QVERIFY(writeConsole("tree/TallyraAuth", 28));
+        QByteArray plugin(70000, '\0');
+        for (int i = 0; i < plugin.size(); ++i)
+            plugin[i] = char(i * 7);
+        QVERIFY(writeFile(m_dir.filePath("tree/Qt6Core.dll"), "library"));
+        QVERIFY(writeFile(m_dir.filePath("tree/platforms/qwindows.dll"), plugin));
+        QVERIFY(writeFile(m_dir.filePath("tree/translations/번역.qm"), "ko"));
+        QVERIFY(writeFile(m_dir.filePath("tree/empty/none.txt"), ""));
+        // Published where a test server serves it.
+        HttpTestServer server;
+        const QDir web(m_dir.filePath("web-tree"));
+        QCOMPARE(run({"publish", "--key", key("secret"), "--url", server.url("/tallyra"), "--out", web.path(),
+                      "--tree", m_dir.filePath("tree")}),
+                 0);
+        for (const QString& name : web.entryList(QDir::Files))
+            server.serve("/tallyra/" + name, readFile(web.filePath(name)), 200, "application/octet-stream");
+        QByteArray body;
+        QCOMPARE(ReleaseSignature::verifyInfoFile(readFile(web.filePath("TallyraAuth.inf")), m_public, &body),
+                 ReleaseSignature::InfoCheck::Valid);
+        const TUpdateInfo info = ParseInfoFile(QString::fromUtf8(body));
+        QCOMPARE(info.version, QStringLiteral("28"));
+        QStringList names;
+        for (const TUpdateFile& f : info.files)
+            names << f.url.section('/', -1);
+        QCOMPARE(names, (QStringList{"Qt6Core.dll", "TallyraAuth", "TallyraAuthFolders.cab"}));
+
+        TMessageBox::setAutoAnswer(true); // a failure is told, not waited on
+        QTemporaryDir console;
+        QVERIFY(writeFile(console.filePath("TallyraAuth"), "release 27"));
+        QVERIFY(writeFile(console.filePath("TallyraAuth.site"), "settings"));
+        QStringList restarts;
+        const auto up = consoleUpgrader(console.path(), &restarts);
+        up->setVersionNumber(QStringLiteral("27"));
+        up->setTrustedKey(m_public);
+        up->setInfoFileURL(server.url("/tallyra/TallyraAuth.inf"));
+        QSignalSpy done(up.get(), &TacAutoUpgrader::UpgradeFinished);
+        up->Upgrade();
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.first().first().toInt(), int(TacAutoUpgrader::Installed));
+        Tree expected = treeOf(m_dir.filePath("tree"));
+        expected.insert("TallyraAuth.site", "settings");
+        QCOMPARE(treeOf(console.path()), expected);
     }
 
 private:

@@ -1,17 +1,22 @@
 #include "update/release/Publisher.h"
 
+#include "update/release/CabWriter.h"
+
 #include "platform/VersionResource.h"
 #include "update/CabArchive.h"
 #include "update/InfoFile.h"
 #include "update/ReleaseSignature.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QUrl>
 
 #include <sodium.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -219,6 +224,34 @@ bool publishRelease(const PublishRequest& request, QString& number, QString& err
     // The console reads TallyraAuth.inf: it goes last, when everything it names is there.
     return writeWhole(folder.filePath(kDistribInfoName), distribInfo, error)
         && writeWhole(folder.filePath(kInfoName), info, error);
+}
+
+bool collectReleaseTree(const QString& tree, const QString& workFolder, QStringList& files, QString& error)
+{
+    const QDir root(tree);
+    if (!root.exists()) {
+        error = QStringLiteral("%1 is not a folder").arg(tree);
+        return false;
+    }
+    QList<CabEntry> packed;
+    QDirIterator it(tree, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = root.relativeFilePath(path);
+        if (rel.contains(QLatin1Char('/')))
+            packed << CabEntry{rel, path};
+        else
+            files << path;
+    }
+    std::sort(files.begin(), files.end());
+    if (packed.isEmpty())
+        return true;
+    std::sort(packed.begin(), packed.end(), [](const CabEntry& a, const CabEntry& b) { return a.name < b.name; });
+    const QString cab = QDir(workFolder).filePath(QStringLiteral("TallyraAuthFolders.cab"));
+    if (!writeCabinet(cab, packed, error))
+        return false;
+    files << cab;
+    return true;
 }
 
 bool writeKeyFile(const QString& path, const QByteArray& text, bool secret, QString& error)

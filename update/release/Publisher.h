@@ -24,6 +24,13 @@ struct PublishRequest
 // earlier release is replaced when the request is refused.
 bool publishRelease(const PublishRequest& request, QString& number, QString& error);
 
+// A release laid out as a folder, as the Windows package lays the console
+// down (its deploy/ folder): the folder's own files are listed one by one (the
+// executable among them), and everything in its sub-folders (plugins,
+// translations) goes into one package, TallyraAuthFolders.cab, made in
+// `workFolder`, which the console unpacks into its folder.
+bool collectReleaseTree(const QString& tree, const QString& workFolder, QStringList& files, QString& error);
+
 // Key files: base64 on one line; a secret key file readable by its owner only.
 bool writeKeyFile(const QString& path, const QByteArray& text, bool secret, QString& error);
 bool readSecretKey(const QString& path, QByteArray& key, QString& error);

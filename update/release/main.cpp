@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 namespace {
@@ -23,7 +24,7 @@ int usage()
     err() << "usage:\n"
              "  tallyra-release keygen SECRET-KEY-FILE PUBLIC-KEY-FILE\n"
              "  tallyra-release publish --key SECRET-KEY-FILE --url BASE-ADDRESS --out FOLDER\n"
-             "                          [--number N] [--message TEXT] FILE...\n"
+             "                          [--number N] [--message TEXT] [--tree FOLDER] FILE...\n"
              "\n"
              "keygen writes a new Ed25519 key pair (the secret file readable by its owner only;\n"
              "keep it outside any repository). The console is built with the public file\n"
@@ -31,7 +32,9 @@ int usage()
              "publish copies FILE... into FOLDER, copies the executable TallyraAuth[.exe] as\n"
              "TallyraAuthDistrib[.exe], and writes TallyraAuth.inf and TallyraAuthDistrib.inf,\n"
              "signed, with the next update number (the published one plus one; the first\n"
-             "release takes the executable's). BASE-ADDRESS is where FOLDER is served.\n";
+             "release takes the executable's). BASE-ADDRESS is where FOLDER is served.\n"
+             "--tree publishes a release laid out as a folder (the Windows package's deploy/):\n"
+             "its own files one by one, its sub-folders packed into TallyraAuthFolders.cab.\n";
     return 2;
 }
 
@@ -59,6 +62,7 @@ int publish(const QStringList& args)
 {
     PublishRequest request;
     QString keyPath;
+    QString tree;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -72,14 +76,23 @@ int publish(const QStringList& args)
             request.number = args[++i];
         else if (a == QLatin1String("--message") && hasValue)
             request.message = args[++i];
+        else if (a == QLatin1String("--tree") && hasValue)
+            tree = args[++i];
         else if (a.startsWith(QLatin1String("--")))
             return usage();
         else
             request.files << a;
     }
+    QString error;
+    QTemporaryDir work;
+    if (!tree.isEmpty()) {
+        if (!work.isValid() || !collectReleaseTree(tree, work.path(), request.files, error)) {
+            err() << "tallyra-release: " << (error.isEmpty() ? QStringLiteral("no temporary folder") : error) << '\n';
+            return 1;
+        }
+    }
     if (keyPath.isEmpty() || request.baseUrl.isEmpty() || request.folder.isEmpty() || request.files.isEmpty())
         return usage();
-    QString error;
     if (!readSecretKey(keyPath, request.secretKey, error)) {
         err() << "tallyra-release: " << error << '\n';
         return 1;

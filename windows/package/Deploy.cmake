@@ -2,7 +2,7 @@
 # cmake -P). Writes DEPLOY and, beside it, DEPLOY.uninstall.nsh: the NSIS
 # lines that remove exactly these files again (and nothing the installer or
 # the console wrote later, such as the site settings or the logs).
-foreach(v DEPLOY QT_PREFIX CXX CONSOLE RELEASE_TOOL DRIVER QTBASE_KO TEMPLATES)
+foreach(v DEPLOY QT_PREFIX CXX CONSOLE RELEASE_TOOL SWITCH_HELPER DRIVER QTBASE_KO TEMPLATES)
   if(NOT ${v})
     message(FATAL_ERROR "Deploy.cmake: ${v} not given")
   endif()
@@ -20,6 +20,8 @@ endfunction()
 
 put("${CONSOLE}" "")
 put("${RELEASE_TOOL}" "")
+# the self-update's switch helper (platform/ReleaseHandOver.h)
+put("${SWITCH_HELPER}" "")
 put("${DRIVER}" sqldrivers)
 foreach(m Core Gui Widgets Network Sql)
   put("${QT_PREFIX}/bin/Qt6${m}.dll" "")
