@@ -89,7 +89,13 @@ else()
                    "${CMAKE_BINARY_DIR}" "${windows_console_build}"
                    "${windows_console_build}/TallyraAuth-${TALLYRA_FILE_VERSION}-setup.exe"
                    "${windows_console_build}/screenshots")
-  set_tests_properties(windows/console PROPERTIES LABELS windows TIMEOUT 600)
+  # In parallel runs: the longest test, so it starts first (COST, seconds); Wine,
+  # Xvfb and the stand-in keep about two cores busy (PROCESSORS). xvfb-run -a
+  # picks the first free display number without holding it, so two of its runs
+  # starting together can pick the same one: every test under xvfb-run -a takes
+  # the lock xvfb.
+  set_tests_properties(windows/console PROPERTIES LABELS windows TIMEOUT 600
+                       COST 100 PROCESSORS 2 RESOURCE_LOCK xvfb)
 endif()
 
 # The Windows tests are defined in the Windows build's own test file; CTest
