@@ -9,6 +9,7 @@ bash "$root/scripts/install-deps.sh"
 # Qt, SQLite, libsodium and libmspack for Windows, from Debian's sources, into a
 # cache outside the checkout: about 40 minutes once per machine, then nothing.
 bash "$root/scripts/windows-sdk.sh"
+build_start=$SECONDS
 # Where ccache is installed, every compiler of the build goes through it (the
 # Windows builds too), with paths taken relative to this checkout, so that a
 # clone in another folder finds what an earlier one compiled.
@@ -19,6 +20,7 @@ if [ "${CMAKE_CXX_COMPILER_LAUNCHER:-}" = ccache ]; then
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 fi
 bash "$root/scripts/build.sh"
+echo "test.sh: the build took $((SECONDS - build_start)) s"
 
 cleanup() {
   if [ -x "$root/scripts/firebird.sh" ] || [ -f "$root/scripts/firebird.sh" ]; then
