@@ -105,7 +105,13 @@ else()
                    "${CMAKE_BINARY_DIR}" "${windows_console_build}"
                    "${windows_console_build}/TallyraAuth-${TALLYRA_FILE_VERSION}-setup.exe"
                    "${windows_console_build}/screenshots")
-  set_tests_properties(windows/console PROPERTIES LABELS windows TIMEOUT 600)
+  # In parallel runs: the longest test, so it starts first (COST, seconds); Wine,
+  # Xvfb and the stand-in keep about two cores busy (PROCESSORS). xvfb-run -a
+  # picks the first free display number without holding it, so two of its runs
+  # starting together can pick the same one: every test under xvfb-run -a takes
+  # the lock xvfb.
+  set_tests_properties(windows/console PROPERTIES LABELS windows TIMEOUT 600
+                       COST 100 PROCESSORS 2 RESOURCE_LOCK xvfb)
 
   # A Firebird client for Wine, as a test aid: Debian has no fbclient.dll, so
   # a Wine builtin of that name hands the Windows console's client calls to
@@ -166,8 +172,9 @@ else()
                      "${CMAKE_BINARY_DIR}" "${windows_console_build}"
                      "${windows_console_build}/TallyraAuth-${TALLYRA_FILE_VERSION}-setup.exe"
                      "${fbclient_dir}" "${windows_console_build}/screenshots/command")
+    # It points the server's alias at its own database and logs in to it.
     set_tests_properties(windows/command PROPERTIES LABELS windows TIMEOUT 600
-                         RESOURCE_LOCK firebird-aliases)
+                         COST 90 PROCESSORS 2 RESOURCE_LOCK "firebird-aliases;xvfb")
   else()
     message(STATUS "winegcc, winebuild or libfbclient missing: no Firebird client for Wine, "
                    "no command test under Wine")
@@ -180,7 +187,8 @@ else()
                    "${CMAKE_BINARY_DIR}" "${windows_console_build}"
                    "${windows_console_build}/TallyraAuth-${TALLYRA_FILE_VERSION}-setup.exe"
                    "${windows_console_build}/screenshots")
-  set_tests_properties(windows/update PROPERTIES LABELS windows TIMEOUT 600)
+  set_tests_properties(windows/update PROPERTIES LABELS windows TIMEOUT 600
+                       COST 80 PROCESSORS 2 RESOURCE_LOCK xvfb)
 endif()
 
 # The Windows tests are defined in the Windows build's own test file; CTest

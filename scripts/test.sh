@@ -9,7 +9,18 @@ bash "$root/scripts/install-deps.sh"
 # Qt, SQLite, libsodium and libmspack for Windows, from Debian's sources, into a
 # cache outside the checkout: about 40 minutes once per machine, then nothing.
 bash "$root/scripts/windows-sdk.sh"
+build_start=$SECONDS
+# Where ccache is installed, every compiler of the build goes through it (the
+# Windows builds too), with paths taken relative to this checkout, so that a
+# clone in another folder finds what an earlier one compiled.
+if command -v ccache >/dev/null && [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+fi
+if [ "${CMAKE_CXX_COMPILER_LAUNCHER:-}" = ccache ]; then
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+fi
 bash "$root/scripts/build.sh"
+echo "test.sh: the build took $((SECONDS - build_start)) s"
 
 cleanup() {
   if [ -x "$root/scripts/firebird.sh" ] || [ -f "$root/scripts/firebird.sh" ]; then
@@ -28,5 +39,10 @@ if [ -f "$root/scripts/firebird.sh" ]; then
   bash "$root/scripts/firebird.sh" ensure-alias-include
 fi
 
+# One test a core, at least two at a time (a -j among the arguments wins).
+# What tests share, they take turns on, and some run alone: see the RESOURCE_LOCK
+# and RUN_SERIAL properties (tests/CMakeLists.txt, cmake/WindowsBuild.cmake).
+jobs="$(nproc)"
+[ "$jobs" -ge 2 ] || jobs=2
 cd "$build"
-ctest --output-on-failure --timeout 600 "$@"
+ctest --output-on-failure --timeout 600 -j "$jobs" "$@"
