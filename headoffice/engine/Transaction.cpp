@@ -150,9 +150,12 @@ bool readsAnyOf(const QSet<QString>& reads, const QList<Change>& changes)
 //  3. the record is deleted.
 // A record found at the next start belongs to a commit that was cut in step 2
 // (or before 3): every file without its mark gets its part of the changes
-// then (recoverCommits), so every file ends with all of the commit. A commit
-// cut before step 1 ended leaves nothing anywhere. Marks of ended commits are
-// dropped when a file next gets one.
+// then (recoverCommits), so every file ends with all of the commit; the record
+// is deleted only after that, alone, so a kill while it is being finished
+// leaves it to be finished again. A commit cut before step 1 ended leaves
+// nothing anywhere. Marks of ended commits are dropped when a file next gets
+// one (a commit's mark stays while its record does: without it, its part
+// would be written to that file twice).
 void EngineCore::commitChanges(const QList<Change>& list)
 {
     auto rollbackQuietly = [this] {
@@ -190,17 +193,24 @@ void EngineCore::commitChanges(const QList<Change>& list)
     try {
         changes->replay(list);
         for (const QString& f : files) {
-            exec(QStringLiteral("DELETE FROM %1").arg(applied(f)));
+            exec(QStringLiteral("DELETE FROM %1 WHERE ID NOT IN (SELECT ID FROM main.SYS_TX_PENDING)").arg(applied(f)));
             exec(QStringLiteral("INSERT INTO %1 (ID) VALUES (?)").arg(applied(f)), {id});
         }
         exec(QStringLiteral("COMMIT"));
     } catch (const OraError&) {
         rollbackQuietly();
-        // Nothing of it reached a file: the record goes (should this fail
-        // too, the next start finds every file without the mark and tries the
-        // changes again, on the same rows).
+        // A COMMIT that failed may still have committed the files before the
+        // one it failed on: then the record stays, and the next session to
+        // open finishes the commit in the others. Otherwise nothing of it
+        // reached a file: the record goes (should this fail too, the next
+        // start finds every file without the mark and tries the changes
+        // again, on the same rows).
         try {
-            exec(QStringLiteral("DELETE FROM main.SYS_TX_PENDING WHERE ID = ?"), {id});
+            bool anyFile = false;
+            for (const QString& f : files)
+                anyFile = anyFile || !query(QStringLiteral("SELECT 1 FROM %1 WHERE ID = ?").arg(applied(f)), {id}).isEmpty();
+            if (!anyFile)
+                exec(QStringLiteral("DELETE FROM main.SYS_TX_PENDING WHERE ID = ?"), {id});
         } catch (const OraError&) {
         }
         throw;
@@ -225,12 +235,16 @@ void EngineCore::recoverCommits()
                 if (c.schema == f)
                     missing << c;
         }
+        // The record goes only once every file has its part, in a
+        // transaction of its own: deleted in the one that finishes the files,
+        // it would be committed with head office's file, which SQLite commits
+        // first, and a kill before the links' files left them without their
+        // part and nothing to finish it at the next start.
         exec(QStringLiteral("BEGIN IMMEDIATE"));
         try {
             changes->replay(missing);
             for (const QString& f : marks)
                 exec(QStringLiteral("INSERT INTO %1 (ID) VALUES (?)").arg(applied(f)), {id});
-            exec(QStringLiteral("DELETE FROM main.SYS_TX_PENDING WHERE ID = ?"), {id});
             exec(QStringLiteral("COMMIT"));
         } catch (const OraError& e) {
             try {
@@ -238,8 +252,8 @@ void EngineCore::recoverCommits()
             } catch (const OraError&) {
             }
             qWarning("head office: a commit cut short could not be finished (%s); it is dropped", qPrintable(e.text()));
-            exec(QStringLiteral("DELETE FROM main.SYS_TX_PENDING WHERE ID = ?"), {id});
         }
+        exec(QStringLiteral("DELETE FROM main.SYS_TX_PENDING WHERE ID = ?"), {id});
         changes->reset();
     }
 }
