@@ -14,8 +14,11 @@
 #     first one, confirming the store as shown;
 #  4. what the command left is read back: head office's slot and history, the
 #     ERP rows over the database link, the local store and POS rows, and the
-#     POS application's values in the Windows registry.
-# Screenshots: list.png (the slot chosen), confirm.png (the store), done.png.
+#     POS application's values in the Windows registry;
+#  5. a return-removal (반납) through the window erases its slot's POS key,
+#     read back with reg query, and leaves head office as it was.
+# Screenshots: list.png (the slot chosen), confirm.png (the store), done.png,
+# return-list.png and return-done.png.
 #
 #   command_under_wine.sh <main build> <windows console build> <setup.exe> <fbclient folder> [screenshot folder]
 #
@@ -218,4 +221,42 @@ else
   [ -n "$found" ] || fail "no POS registry key holds brand $brand"
 fi
 
-finish "one install command ran under Wine against the real Firebird server and was read back"
+# --- 5. a return-removal -------------------------------------------------------
+# 강남점 POS 04 (A0005) was handed back (반납): the console erases its POS key
+# (Did) and calls nobody. The key holds what an earlier installation left
+# (a value the POS application no longer reads, a subkey) but no POS values,
+# so no slot owns it and the whole key goes; the install's key stays.
+step "the console: return-removal of A0005, its registry key erased"
+pos_keys='HKLM\Software\Wow6432Node\CompanyName\ProgramName'
+# The POS keys there, as "Default Did ..."; the query's own failure fails.
+subkeys() {
+  wine reg query "$pos_keys" >"$work/reg-keys.txt" 2>&1 || return 1
+  sed -n 's/.*\\ProgramName\\\([A-Za-z]*\)\s*$/\1/p' "$work/reg-keys.txt" | tr '\n' ' '
+}
+wine reg add "$pos_keys\\Did\\Sub" /v V /d 1 /f >/dev/null 2>&1
+wine reg add "$pos_keys\\Did" /v OLD /d x /f >/dev/null 2>&1
+left="$(subkeys)" || fail "reg query $pos_keys: $(cat "$work/reg-keys.txt")"
+[[ " $left" == *" Did "* ]] || fail "could not seed the key Did"
+histories="$(ho "SELECT COUNT(*) FROM ECM_AUTH_HISTORY")"
+# The state filter's last entry is 반납; A0005 comes first in it.
+click $((mx + 385)) $((my + 35))
+xdotool key End Return
+sleep 3
+click $((mx + 238)) $((my + 225))
+import -window root "$shots/return-list.png" 2>/dev/null
+click $((mx + 744)) $((my + 537))
+sleep 2
+xdotool key Return
+sleep 3
+import -window root "$shots/return-done.png" 2>/dev/null
+xdotool key Return
+sleep 1
+left="$(subkeys)" || { fail "reg query $pos_keys: $(cat "$work/reg-keys.txt")"; left="Did "; }
+echo "POS keys after the return-removal: $left"
+[[ " $left" == *" Did "* ]] && fail "the key Did is still there (see $shots/return-done.png)"
+[ -z "${found:-}" ] || [[ " $left" == *" $found "* ]] || fail "the install's key $found went too"
+[ "$(ho "SELECT STATE || ' ' || OWNER_COMPUTER FROM ECM_AUTH_CONFIRM WHERE AUTHCONFIRM_IDX='A0005'")" = "9 $computer" ] ||
+  fail "head office's slot A0005 changed"
+[ "$(ho "SELECT COUNT(*) FROM ECM_AUTH_HISTORY")" -eq "$histories" ] || fail "head office's history changed"
+
+finish "an install and a return-removal ran under Wine against the real Firebird server and were read back"
