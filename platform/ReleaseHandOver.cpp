@@ -1,6 +1,5 @@
 #include "platform/ReleaseHandOver.h"
 
-#include "platform/FileContents.h"
 #include "platform/Utf8Path.h"
 #include "platform/ProcessRestart.h"
 
@@ -103,24 +102,6 @@ ReleaseFolders releaseFoldersBelow(const std::string& install)
 std::string handOverHelperPath(const ReleaseFolders& folders)
 {
     return utf8Of(pathOf(folders.journal).parent_path() / pathOf(switchHelperName()));
-}
-
-SwitchState switchState(const ReleaseFolders& folders)
-{
-    std::string text;
-    switch (readWholeFile(folders.journal, text)) {
-    case FileRead::Missing:
-        return SwitchState::None;
-    case FileRead::Failed:
-        return SwitchState::Unreadable;
-    case FileRead::Ok:
-        break;
-    }
-    if (text.find("\nstate=switched\n") != std::string::npos)
-        return SwitchState::Switched;
-    if (text.find("\nstate=switching\n") != std::string::npos)
-        return SwitchState::Switching;
-    return SwitchState::Unreadable;
 }
 
 bool prepareHandOver(const ReleaseFolders& folders, std::string& error)

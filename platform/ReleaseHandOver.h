@@ -35,13 +35,6 @@ ReleaseFolders releaseFoldersBelow(const std::string& install);
 // Where the hand-over copy of the helper runs from: the work folder.
 std::string handOverHelperPath(const ReleaseFolders& folders);
 
-enum class SwitchState {
-    None,      // no journal
-    Switching, // a switch was cut off: the recovery must put one release back
-    Switched,  // the new release is in; its backups wait to be removed
-    Unreadable
-};
-SwitchState switchState(const ReleaseFolders& folders);
 
 // Console side. Copies the installed helper into the work folder (so that the
 // switch may replace the installed one, and a copy cut off half-way is never

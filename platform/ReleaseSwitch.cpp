@@ -345,6 +345,18 @@ bool undoRelease(const ReleaseFolders& folders, const ReleaseMoveHook& hook)
         && rollBack(folders, plan, nullptr, steps);
 }
 
+SwitchState switchState(const ReleaseFolders& folders)
+{
+    std::string text;
+    const FileRead read = readWholeFile(folders.journal, text);
+    if (read == FileRead::Missing)
+        return SwitchState::None;
+    Plan plan;
+    if (read != FileRead::Ok || !parseJournal(text, plan))
+        return SwitchState::Unreadable;
+    return plan.state == kSwitched ? SwitchState::Switched : SwitchState::Switching;
+}
+
 ReleaseRecovery recoverRelease(const ReleaseFolders& folders, std::vector<std::string>* restored,
                                const ReleaseMoveHook& hook)
 {

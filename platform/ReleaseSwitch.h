@@ -55,6 +55,16 @@ enum class ReleaseRecovery {
     Failed      // the journal could not be read or the old files not restored
 };
 
+// Where the journal says a switch stands (read with the same rules as the
+// recovery's, so both judge a journal alike).
+enum class SwitchState {
+    None,      // no journal
+    Switching, // a switch was cut off: the recovery must put one release back
+    Switched,  // the new release is in; its backups wait to be removed
+    Unreadable
+};
+SwitchState switchState(const ReleaseFolders& folders);
+
 // Run at start-up. `restored` receives the relative paths put back on a roll-back.
 ReleaseRecovery recoverRelease(const ReleaseFolders& folders, std::vector<std::string>* restored = nullptr,
                                const ReleaseMoveHook& hook = {});
