@@ -54,6 +54,18 @@ QString InfoFileEntry(const QString& text, const QString& key)
     return text.mid(start, end - start);
 }
 
+namespace {
+
+// A hash entry's bytes; empty when absent or not clean hex.
+QByteArray hashEntry(const QString& text, const QString& key)
+{
+    const QByteArray hex = InfoFileEntry(text, key).toLatin1();
+    const QByteArray hash = QByteArray::fromHex(hex);
+    return hash.toHex() == hex.toLower() ? hash : QByteArray();
+}
+
+} // namespace
+
 int CompareVersions(const QString& a, const QString& b)
 {
     QVector<qulonglong> pa, pb;
@@ -69,7 +81,7 @@ int CompareVersions(const QString& a, const QString& b)
 bool TUpdateInfo::filesCheckable() const
 {
     for (const TUpdateFile& f : files) {
-        if (f.size < 0 || f.hash.isEmpty())
+        if (f.size < 0 || (f.hash.isEmpty() && f.treeHash.isEmpty()))
             return false;
     }
     return true;
@@ -112,10 +124,8 @@ TUpdateInfo ParseInfoFile(const QString& text)
         const qlonglong n = size.toLongLong(&ok, 10);
         if (ok && n >= 0 && allDigits(size))
             file.size = n;
-        const QByteArray hex = InfoFileEntry(text, QStringLiteral("#hash") + QString::number(i)).toLatin1();
-        file.hash = QByteArray::fromHex(hex);
-        if (file.hash.toHex() != hex.toLower())
-            file.hash.clear(); // not clean hex: not a hash
+        file.hash = hashEntry(text, QStringLiteral("#hash") + QString::number(i));
+        file.treeHash = hashEntry(text, QStringLiteral("#treehash") + QString::number(i));
         info.files << file;
     }
     return info;

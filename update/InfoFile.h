@@ -14,8 +14,8 @@
 //   #url1=http://.../Package.cab       first missing number
 //   #message={text in braces}          may run over lines; not shown
 //   #method=1                          "2": open the first address in the browser
-//   #size0=123  #hash0=<hex>           each listed file's length and BLAKE2b-256
-//                                      (see update/README.md)
+//   #size0=123  #hash0=<hex>           each listed file's length and BLAKE2b-256,
+//   #treehash0=<hex>                   and its tree hash (see update/README.md)
 //   #product=console                   what the file is for: "console" or
 //   #infofile=TallyraAuth.inf          "distribution", and its own name
 
@@ -39,7 +39,9 @@ struct TUpdateFile
 {
     QString url;
     qint64 size = -1;  // -1: not listed
-    QByteArray hash;   // raw bytes; empty: not listed
+    QByteArray hash;     // raw bytes; empty: not listed
+    QByteArray treeHash; // the same file's tree hash, when listed: checked in
+                         // place of `hash` (the two are signed alike)
 };
 
 struct TUpdateInfo

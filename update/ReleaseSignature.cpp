@@ -107,16 +107,44 @@ InfoCheck verifyInfoFile(const QByteArray& signedText, const QByteArray& publicK
     return InfoCheck::Valid;
 }
 
+namespace {
+
+// BLAKE2b's personalisation is 16 bytes; the rest of each name is zeros.
+const unsigned char* personalFor(HashRole role)
+{
+    static const unsigned char piece[crypto_generichash_blake2b_PERSONALBYTES] = "TallyraPiece";
+    static const unsigned char tree[crypto_generichash_blake2b_PERSONALBYTES] = "TallyraTree";
+    switch (role) {
+    case HashRole::Piece: return piece;
+    case HashRole::Tree: return tree;
+    case HashRole::File: break;
+    }
+    return nullptr;
+}
+
+void appendLittleEndian(QByteArray& out, quint64 value)
+{
+    for (int i = 0; i < 8; ++i)
+        out.append(char((value >> (8 * i)) & 0xff));
+}
+
+} // namespace
+
 struct FileHash::State
 {
-    crypto_generichash_state state;
+    crypto_generichash_blake2b_state state;
 };
 
-FileHash::FileHash()
+FileHash::FileHash(HashRole role)
     : m_state(new State)
 {
     initialise();
-    crypto_generichash_init(&m_state->state, nullptr, 0, crypto_generichash_BYTES);
+    static_assert(crypto_generichash_BYTES == crypto_generichash_blake2b_BYTES);
+    if (const unsigned char* personal = personalFor(role))
+        crypto_generichash_blake2b_init_salt_personal(&m_state->state, nullptr, 0, crypto_generichash_BYTES, nullptr,
+                                                      personal);
+    else
+        crypto_generichash_blake2b_init(&m_state->state, nullptr, 0, crypto_generichash_BYTES);
 }
 
 FileHash::~FileHash()
@@ -126,32 +154,67 @@ FileHash::~FileHash()
 
 void FileHash::add(const char* data, qsizetype size)
 {
-    crypto_generichash_update(&m_state->state, reinterpret_cast<const unsigned char*>(data), quint64(size));
+    crypto_generichash_blake2b_update(&m_state->state, reinterpret_cast<const unsigned char*>(data), quint64(size));
 }
 
 QByteArray FileHash::result()
 {
     QByteArray out(crypto_generichash_BYTES, '\0');
-    crypto_generichash_final(&m_state->state, reinterpret_cast<unsigned char*>(out.data()), size_t(out.size()));
+    crypto_generichash_blake2b_final(&m_state->state, reinterpret_cast<unsigned char*>(out.data()),
+                                     size_t(out.size()));
     return out;
 }
 
-QByteArray hashFile(const QString& path)
+QByteArray treeRoot(qint64 length, const QList<QByteArray>& pieceHashes)
+{
+    QByteArray head;
+    appendLittleEndian(head, quint64(length));
+    appendLittleEndian(head, quint64(TreePieceBytes));
+    FileHash root(HashRole::Tree);
+    root.add(head.constData(), head.size());
+    for (const QByteArray& piece : pieceHashes)
+        root.add(piece.constData(), piece.size());
+    return root.result();
+}
+
+QByteArray hashFile(const QString& path, HashRole role)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
-    FileHash hash;
-    const auto buffer = std::make_unique<char[]>(1 << 20);
+    const bool tree = role == HashRole::Tree;
+    const qint64 readBytes = tree ? TreePieceBytes : 1 << 20;
+    const auto buffer = std::make_unique<char[]>(size_t(readBytes));
+    FileHash whole(role);
+    QList<QByteArray> pieces;
+    qint64 length = 0;
     for (;;) {
-        const qint64 got = file.read(buffer.get(), 1 << 20);
+        const qint64 got = file.read(buffer.get(), readBytes);
         if (got < 0)
             return QByteArray();
         if (got == 0)
             break;
-        hash.add(buffer.get(), got);
+        length += got;
+        if (!tree) {
+            whole.add(buffer.get(), got);
+            continue;
+        }
+        // A read may come back short before the end; a piece is always whole.
+        qint64 filled = got;
+        while (filled < readBytes) {
+            const qint64 more = file.read(buffer.get() + filled, readBytes - filled);
+            if (more < 0)
+                return QByteArray();
+            if (more == 0)
+                break;
+            filled += more;
+        }
+        length += filled - got;
+        FileHash piece(HashRole::Piece);
+        piece.add(buffer.get(), filled);
+        pieces << piece.result();
     }
-    return hash.result();
+    return tree ? treeRoot(length, pieces) : whole.result();
 }
 
 } // namespace ReleaseSignature

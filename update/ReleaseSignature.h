@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 // Authenticity of releases (libsodium). The maker signs each release's
@@ -45,11 +46,20 @@ enum class InfoCheck { Valid, Unsigned, Forged };
 // (the signature line and anything after it are not part of it).
 InfoCheck verifyInfoFile(const QByteArray& signedText, const QByteArray& publicKey, QByteArray* body);
 
+// What a hash is taken of. Each role hashes with a personalisation of its own
+// (BLAKE2b's parameter block), so a piece's hash can never stand for a tree's
+// or a whole file's.
+enum class HashRole {
+    File,  // a whole file: plain BLAKE2b-256 ("#hash<i>")
+    Piece, // one piece of a file's tree
+    Tree   // a tree's root over its pieces' hashes ("#treehash<i>")
+};
+
 // BLAKE2b-256 over data fed in pieces.
 class FileHash
 {
 public:
-    FileHash();
+    explicit FileHash(HashRole role = HashRole::File);
     ~FileHash();
     FileHash(const FileHash&) = delete;
     FileHash& operator=(const FileHash&) = delete;
@@ -62,7 +72,16 @@ private:
     State* m_state;
 };
 
+// The tree hash of a file: the file cut into pieces of TreePieceBytes (the
+// last one shorter, none for an empty file), each hashed on its own; the root
+// hashes the file's length and the piece size (each 8 bytes, little-endian),
+// then the pieces' hashes in order. Its pieces can be hashed at once on
+// several processors while the file arrives, where a plain BLAKE2b of a large
+// file takes longer on one processor than a fast link takes to deliver it.
+constexpr qint64 TreePieceBytes = 1 << 20;
+QByteArray treeRoot(qint64 length, const QList<QByteArray>& pieceHashes);
+
 // The hash of a whole file; empty when it cannot be read.
-QByteArray hashFile(const QString& path);
+QByteArray hashFile(const QString& path, HashRole role = HashRole::File);
 
 } // namespace ReleaseSignature

@@ -1,5 +1,6 @@
 #include "update/UpdateTransfer.h"
 
+#include "update/FileHasher.h"
 #include "update/ReleaseSignature.h"
 
 #include <QElapsedTimer>
@@ -19,15 +20,11 @@
 #ifdef _WIN32
 #  include <winsock2.h>
 #else
-#  include <fcntl.h>
 #  include <poll.h>
 #  include <sys/socket.h>
 #endif
-#include <condition_variable>
 #include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 namespace UpdateTransfer {
@@ -183,112 +180,6 @@ private:
     std::deque<std::pair<qint64, qint64>> m_samples{{0, 0}};
 };
 
-// Hashes a file while another thread writes it, by reading back on a thread
-// of its own what has been written so far (from the system's file cache, not
-// from the disk). The writer never waits for the hash: on a busy machine that
-// holds back one thread for a while the other goes on, and at the end the
-// hash catches up with the last bytes. A hand-over of each piece through a
-// bounded queue made both threads wait on each other, and every buffer the
-// queue held was fresh memory to be faulted in page by page.
-class FileHasher
-{
-public:
-    explicit FileHasher(const QString& path)
-        : m_file(path)
-    {
-        m_readable = m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-        m_thread = std::thread([this] { run(); });
-    }
-    ~FileHasher() { finish(); }
-    FileHasher(const FileHasher&) = delete;
-    FileHasher& operator=(const FileHasher&) = delete;
-
-    // The first `bytes` of the file are written.
-    void written(qint64 bytes)
-    {
-        std::lock_guard lock(m_mutex);
-        m_written = bytes;
-        if (m_waiting)
-            m_changed.notify_one();
-    }
-    // Waits until every written byte is hashed; false when the file could not
-    // be read back.
-    bool finish()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_closed = true;
-        }
-        m_changed.notify_one();
-        if (m_thread.joinable())
-            m_thread.join();
-        return m_readable && !m_failed;
-    }
-    QByteArray result() { return m_hash.result(); }
-
-private:
-    static constexpr qint64 PieceBytes = 256 << 10;
-    // How much is handed to the disk at a time (see startWriteback).
-    static constexpr qint64 WritebackBytes = 2 << 20;
-
-    void run()
-    {
-        const std::unique_ptr<char[]> piece(new char[PieceBytes]);
-        qint64 hashed = 0;
-        qint64 handedToDisk = 0;
-        while (m_readable && !m_failed) {
-            qint64 written = 0;
-            {
-                std::unique_lock lock(m_mutex);
-                m_waiting = true;
-                m_changed.wait(lock, [&] { return m_closed || m_written > hashed; });
-                m_waiting = false;
-                written = m_written;
-                if (written == hashed)
-                    return; // closed, and everything hashed
-            }
-            while (hashed < written) {
-                const qint64 got = m_file.read(piece.get(), qMin(PieceBytes, written - hashed));
-                if (got <= 0) {
-                    m_failed = true;
-                    return;
-                }
-                m_hash.add(piece.get(), got);
-                hashed += got;
-            }
-            if (hashed - handedToDisk >= WritebackBytes) {
-                startWriteback(handedToDisk, hashed - handedToDisk);
-                handedToDisk = hashed;
-            }
-        }
-    }
-
-    // The switch later flushes every staged file to disk before it changes
-    // anything; starting the disk writes of what has arrived while the rest
-    // still comes leaves that flush little to wait for. Only a request: it
-    // changes nothing about what is written or when it counts as safe.
-    void startWriteback(qint64 from, qint64 bytes)
-    {
-#ifdef __linux__
-        ::sync_file_range(int(m_file.handle()), from, bytes, SYNC_FILE_RANGE_WRITE);
-#else
-        Q_UNUSED(from);
-        Q_UNUSED(bytes);
-#endif
-    }
-
-    QFile m_file;
-    bool m_readable = false;
-    bool m_failed = false; // the thread's own until it is joined
-    ReleaseSignature::FileHash m_hash;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    qint64 m_written = 0;
-    bool m_waiting = false;
-    bool m_closed = false;
-    std::thread m_thread;
-};
-
 // One download's way from the wire to the disk: the receiving thread writes
 // each piece as it comes, from one buffer small enough to stay in the
 // processor's cache between the receive and the write, as a plain download
@@ -296,10 +187,10 @@ private:
 class Sink
 {
 public:
-    explicit Sink(QFile& file)
+    Sink(QFile& file, ReleaseSignature::HashRole hash)
         : m_file(file)
         , m_buffer(new char[BufferBytes])
-        , m_hasher(file.fileName())
+        , m_hasher(file.fileName(), hash)
     {
     }
 
@@ -615,7 +506,7 @@ bool directReach(const QUrl& url)
 } // namespace
 
 Download downloadFile(QNetworkAccessManager& client, const QUrl& url, const QString& path, qint64 length,
-                      const ProgressBound& bound, const std::atomic<bool>& cancel,
+                      ReleaseSignature::HashRole hash, const ProgressBound& bound, const std::atomic<bool>& cancel,
                       const std::function<void(qint64)>& progress)
 {
     Download d;
@@ -634,7 +525,7 @@ Download downloadFile(QNetworkAccessManager& client, const QUrl& url, const QStr
     }
 
     ProgressWatch watch(bound);
-    Sink sink(file);
+    Sink sink(file, hash);
     Transfer t;
     const bool useDirect = directReach(url);
     if (useDirect)

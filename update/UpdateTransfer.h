@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/ReleaseSignature.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -51,16 +53,17 @@ struct Download
     int errorNumber = 0;
     QString error;
     qint64 received = 0;
-    QByteArray hash; // BLAKE2b-256 of the body, when Done
+    QByteArray hash; // the body's hash of the role asked for, when Done
 };
 
-// Streams `url` into the file `path` (created anew), hashing on the way. The
+// Streams `url` into the file `path` (created anew), hashing on the way (a
+// whole file's hash or its tree hash, as `hash` says). The
 // transfer counts as lost when it falls below `bound`; it stops once more
 // than `length` bytes arrived, or at once when the server announces another
 // length (uncompressed). `progress` is called with the bytes received so far
 // as data arrives.
 Download downloadFile(QNetworkAccessManager& client, const QUrl& url, const QString& path, qint64 length,
-                      const ProgressBound& bound, const std::atomic<bool>& cancel,
+                      ReleaseSignature::HashRole hash, const ProgressBound& bound, const std::atomic<bool>& cancel,
                       const std::function<void(qint64)>& progress);
 
 } // namespace UpdateTransfer

@@ -169,12 +169,16 @@ TUpgradeRun::Result TUpgradeRun::run()
                 ui->progress(elapsed, remaining, filePercent, totalPercent, rate);
             });
         };
+        // Both hashes are signed alike; the tree hash is the one that can keep
+        // pace with a fast link (update/README.md).
+        const bool tree = !file.treeHash.isEmpty();
         const UpdateTransfer::Download d = UpdateTransfer::downloadFile(
-            *client, QUrl(file.url), local, file.size, m_settings.progressBound, m_cancel,
-            [&](qint64 received) { report(received, false); });
+            *client, QUrl(file.url), local, file.size,
+            tree ? ReleaseSignature::HashRole::Tree : ReleaseSignature::HashRole::File, m_settings.progressBound,
+            m_cancel, [&](qint64 received) { report(received, false); });
 
         const bool authentic = d.outcome == UpdateTransfer::Download::Done && d.received == file.size
-            && d.hash == file.hash;
+            && d.hash == (tree ? file.treeHash : file.hash);
         if (!authentic)
             QFile::remove(local);
         switch (d.outcome) {

@@ -23,8 +23,19 @@ const ReleaseSignature::KeyPair& strangerKey()
     return pair;
 }
 
+QByteArray treeHashOf(const QByteArray& bytes)
+{
+    QList<QByteArray> pieces;
+    for (qsizetype at = 0; at < bytes.size(); at += ReleaseSignature::TreePieceBytes) {
+        ReleaseSignature::FileHash piece(ReleaseSignature::HashRole::Piece);
+        piece.add(bytes.constData() + at, qMin<qsizetype>(ReleaseSignature::TreePieceBytes, bytes.size() - at));
+        pieces << piece.result();
+    }
+    return ReleaseSignature::treeRoot(bytes.size(), pieces);
+}
+
 QByteArray infoText(const QString& version, const QString& baseUrl, const QList<ReleaseFile>& files,
-                    const QByteArray& binding)
+                    const QByteArray& binding, Hashes hashes)
 {
     QByteArray text = "#Version=" + version.toUtf8() + "\r\n";
     for (int i = 0; i < files.size(); ++i) {
@@ -33,7 +44,10 @@ QByteArray infoText(const QString& version, const QString& baseUrl, const QList<
         const QByteArray n = QByteArray::number(i);
         text += "#url" + n + "=" + baseUrl.toUtf8() + "/" + files[i].name.toUtf8() + "\r\n";
         text += "#size" + n + "=" + QByteArray::number(files[i].bytes.size()) + "\r\n";
-        text += "#hash" + n + "=" + hash.result().toHex() + "\r\n";
+        if (hashes != Hashes::TreeOnly)
+            text += "#hash" + n + "=" + hash.result().toHex() + "\r\n";
+        if (hashes != Hashes::WholeOnly)
+            text += "#treehash" + n + "=" + treeHashOf(files[i].bytes).toHex() + "\r\n";
     }
     text += "#method=1\r\n" + binding + "#message={test release\r\n" + version.toUtf8() + "}\r\n";
     return text;
@@ -45,11 +59,11 @@ QByteArray signedInfo(const QByteArray& text, const ReleaseSignature::KeyPair& k
 }
 
 QString serveRelease(HttpTestServer& server, const QString& dir, const QString& version,
-                     const QList<ReleaseFile>& files)
+                     const QList<ReleaseFile>& files, Hashes hashes)
 {
     const QString base = server.url(dir);
-    server.serve(dir + QStringLiteral("/TallyraAuth.inf"), signedInfo(infoText(version, base, files)), 200,
-                 "text/plain");
+    server.serve(dir + QStringLiteral("/TallyraAuth.inf"),
+                 signedInfo(infoText(version, base, files, kConsoleBinding, hashes)), 200, "text/plain");
     for (const ReleaseFile& f : files)
         server.serve(dir + QLatin1Char('/') + f.name, f.bytes, 200, "application/octet-stream");
     return base + QStringLiteral("/TallyraAuth.inf");

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QMetaType>
 #include <QObject>
 #include <QUrl>
 #include <QString>
@@ -48,16 +49,25 @@ const ReleaseSignature::KeyPair& strangerKey();
 inline const QByteArray kConsoleBinding = "#product=console\r\n#infofile=TallyraAuth.inf\r\n";
 inline const QByteArray kDistributionBinding = "#product=distribution\r\n#infofile=TallyraAuthDistrib.inf\r\n";
 
+// Which hashes an information file lists for each file: both, as the release
+// tool writes them, or one (a file of an older release tool lists only the
+// whole file's).
+enum class Hashes { Both, WholeOnly, TreeOnly };
+
+// The tree hash of `bytes` as the release tool's documentation defines it,
+// piece by piece on one thread.
+QByteArray treeHashOf(const QByteArray& bytes);
+
 // The text of an information file offering `files` from `baseUrl` as
-// `version`, with each file's length and hash; unsigned.
+// `version`, with each file's length and hashes; unsigned.
 QByteArray infoText(const QString& version, const QString& baseUrl, const QList<ReleaseFile>& files,
-                    const QByteArray& binding = kConsoleBinding);
+                    const QByteArray& binding = kConsoleBinding, Hashes hashes = Hashes::Both);
 QByteArray signedInfo(const QByteArray& text, const ReleaseSignature::KeyPair& key = makerKey());
 
 // Serves a signed release at <dir>/TallyraAuth.inf and its files beside it;
 // returns the information file's address.
 QString serveRelease(HttpTestServer& server, const QString& dir, const QString& version,
-                     const QList<ReleaseFile>& files);
+                     const QList<ReleaseFile>& files, Hashes hashes = Hashes::Both);
 
 // A CAB package made by gcab from `files` (relative paths with '/', each file
 // dated as given); empty with a failure when gcab cannot make it.
@@ -91,3 +101,4 @@ QByteArray readFile(const QString& path);
 bool writeFile(const QString& path, const QByteArray& bytes);
 
 } // namespace updatetest
+Q_DECLARE_METATYPE(updatetest::Hashes)

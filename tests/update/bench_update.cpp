@@ -4,7 +4,8 @@
 //       a whole upgrade as the console runs it (information file, signature,
 //       download with its hash, staging, the switch); prints the seconds
 //   update-bench fetch <address> <file> <length>
-//       the download alone (hash included, no signature); prints the seconds
+//       the download alone with its tree hash, as an upgrade of a release
+//       published by the release tool checks it (no signature); prints the seconds
 //   update-bench unpack <cab> <empty folder>
 //       the CAB component unpacking a package; prints the seconds
 #include "update/AutoUpgrader.h"
@@ -69,7 +70,8 @@ int fetch(const QStringList& args)
     std::atomic<bool> cancel{false};
     QElapsedTimer clock;
     clock.start();
-    const auto d = UpdateTransfer::downloadFile(*client, QUrl(args[0]), args[1], args[2].toLongLong(), {}, cancel, {});
+    const auto d = UpdateTransfer::downloadFile(*client, QUrl(args[0]), args[1], args[2].toLongLong(),
+                                                ReleaseSignature::HashRole::Tree, {}, cancel, {});
     if (d.outcome != UpdateTransfer::Download::Done)
         return fail(d.error);
     QTextStream(stdout) << clock.nsecsElapsed() / 1e9 << '\n';

@@ -127,9 +127,18 @@ private slots:
         QVERIFY(TMessageBox::shownTexts().isEmpty());
     }
 
+    void upgradeInstallsTheWholeReleaseAndRestarts_data()
+    {
+        QTest::addColumn<Hashes>("hashes");
+        QTest::newRow("both hashes, as the release tool lists them") << Hashes::Both;
+        QTest::newRow("the whole files' hashes only (an older release tool)") << Hashes::WholeOnly;
+        QTest::newRow("the tree hashes only") << Hashes::TreeOnly;
+    }
+
     void upgradeInstallsTheWholeReleaseAndRestarts()
     {
-        m_up->setInfoFileURL(serveRelease(*m_server, "/tallyra", "25", release()));
+        QFETCH(Hashes, hashes);
+        m_up->setInfoFileURL(serveRelease(*m_server, "/tallyra", "25", release(), hashes));
         QStringList events;
         QList<int> totals;
         bool onUiThread = true;
@@ -186,6 +195,8 @@ private slots:
         const int notApplied = TacAutoUpgrader::NotApplied;
         QTest::newRow("tampered file") << "tampered" << QStringList{UpgradeMessages::notAuthentic("Pkg.cab")}
                                        << stopped;
+        QTest::newRow("tampered file, whole-file hashes only")
+            << "tampered-whole-only" << QStringList{UpgradeMessages::notAuthentic("Pkg.cab")} << stopped;
         QTest::newRow("longer than signed") << "longer" << QStringList{UpgradeMessages::notAuthentic("Pkg.cab")}
                                             << stopped;
         QTest::newRow("truncated transfer") << "cut" << QStringList{UpgradeMessages::connectionLost()} << stopped;
@@ -225,9 +236,10 @@ private slots:
             files[1].bytes = renameCabEntry(makeCab({{"aa/evil.txt", "evil", localTime(2023, 1, 1, 0, 0, 0)}}),
                                             QByteArray("aa\\evil.txt"), QByteArray("..\\evil.txt"));
         }
-        const QString info = serveRelease(*m_server, "/tallyra", "25", files);
+        const QString info = serveRelease(*m_server, "/tallyra", "25", files,
+                                          how == "tampered-whole-only" ? Hashes::WholeOnly : Hashes::Both);
         const QString pkg = "/tallyra/Pkg.cab";
-        if (how == "tampered") {
+        if (how.startsWith("tampered")) {
             QByteArray bytes = files[1].bytes;
             bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 1);
             m_server->serve(pkg, bytes, 200, "application/octet-stream");

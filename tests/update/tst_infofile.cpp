@@ -6,6 +6,7 @@
 #include "update/UpdateRelease.h"
 
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sodium.h>
@@ -120,8 +121,15 @@ private slots:
         twice.prepend(twice.mid(twice.indexOf("#signature=")));
         QTest::newRow("two signatures") << twice << false;
         QByteArray noHash = base;
-        noHash.replace("#hash0=", "#hush0=");
-        QTest::newRow("a file without its hash") << signedInfo(noHash) << false;
+        noHash.replace("#hash0=", "#hush0=").replace("#treehash0=", "#treehush0=");
+        QTest::newRow("a file without its hashes") << signedInfo(noHash) << false;
+        QTest::newRow("the tree hash alone")
+            << signedInfo(infoText("25", "http://h/t", one, kConsoleBinding, Hashes::TreeOnly)) << true;
+        QTest::newRow("the whole file's hash alone")
+            << signedInfo(infoText("25", "http://h/t", one, kConsoleBinding, Hashes::WholeOnly)) << true;
+        QByteArray badTree = infoText("25", "http://h/t", one, kConsoleBinding, Hashes::TreeOnly);
+        badTree.replace("#treehash0=", "#treehash0=zz");
+        QTest::newRow("a tree hash that is not hex") << signedInfo(badTree) << false;
         QTest::newRow("not an http address") << signedInfo(infoText("25", "file:///etc", one)) << false;
         QTest::newRow("a name that climbs") << signedInfo(infoText("25", "http://h/t", {{"..%2Fx", "x"}})) << false;
         // Each program's information file is bound to it inside the signed bytes.
@@ -190,6 +198,52 @@ private slots:
                     hash.add(data.constData() + at, qMin(piece, length - at));
                 QVERIFY2(hash.result() == expected, qPrintable(QStringLiteral("%1 bytes in pieces of %2").arg(length).arg(piece)));
             }
+        }
+    }
+
+    // The tree hash as update/README.md defines it, computed here with
+    // libsodium's one-shot calls: what the release tool lists and what the
+    // console's download computes must not drift from it, or releases already
+    // published stop installing. Around the piece size, and an empty file.
+    void treeHashIsTheDocumentedTree()
+    {
+        constexpr qsizetype Piece = 1 << 20;
+        QCOMPARE(ReleaseSignature::TreePieceBytes, Piece);
+        QByteArray data(3 * Piece + 5, Qt::Uninitialized);
+        QRandomGenerator(24).fillRange(reinterpret_cast<quint32*>(data.data()), data.size() / 4);
+        QVERIFY(ReleaseSignature::initialise());
+        const auto personal = [](const char* name) {
+            QByteArray p(crypto_generichash_blake2b_PERSONALBYTES, '\0');
+            p.replace(0, qsizetype(qstrlen(name)), name);
+            return p;
+        };
+        const QByteArray piecePersonal = personal("TallyraPiece");
+        const QByteArray treePersonal = personal("TallyraTree");
+        const auto blake = [](const QByteArray& bytes, const QByteArray& personalBytes) {
+            QByteArray out(32, '\0');
+            crypto_generichash_blake2b_salt_personal(
+                reinterpret_cast<unsigned char*>(out.data()), 32, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                quint64(bytes.size()), nullptr, 0, nullptr,
+                reinterpret_cast<const unsigned char*>(personalBytes.constData()));
+            return out;
+        };
+        QTemporaryDir dir;
+        for (const qsizetype length : {qsizetype(0), qsizetype(1), Piece - 1, Piece, Piece + 1, 3 * Piece + 5}) {
+            const QByteArray bytes = data.left(length);
+            QByteArray rootInput;
+            for (const quint64 v : {quint64(length), quint64(Piece)})
+                for (int i = 0; i < 8; ++i)
+                    rootInput.append(char((v >> (8 * i)) & 0xff));
+            for (qsizetype at = 0; at < length; at += Piece)
+                rootInput += blake(bytes.mid(at, Piece), piecePersonal);
+            const QByteArray expected = blake(rootInput, treePersonal);
+
+            const QString path = dir.filePath(QString::number(length));
+            QVERIFY(writeFile(path, bytes));
+            const QString what = QStringLiteral("%1 bytes").arg(length);
+            QVERIFY2(ReleaseSignature::hashFile(path, ReleaseSignature::HashRole::Tree) == expected, qPrintable(what));
+            QVERIFY2(treeHashOf(bytes) == expected, qPrintable(what));
+            QVERIFY2(ReleaseSignature::hashFile(path) != expected, qPrintable(what));
         }
     }
 };

@@ -1,9 +1,11 @@
 // The download's way to the disk: however a server cuts its answer into
 // pieces, and whichever of the two readers takes it (the socket of its own
 // for a plain body, Qt Network for a chunked one), the file holds the body
-// and the hash is the body's.
+// and the hash is the body's, a whole file's hash on one thread or a tree
+// hash on several.
 #include "update/ReleaseSignature.h"
 #include "update/UpdateTransfer.h"
+#include "UpdateTestSupport.h"
 
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -78,6 +80,8 @@ QList<QByteArray> split(const QByteArray& bytes, qsizetype piece)
 
 } // namespace
 
+Q_DECLARE_METATYPE(ReleaseSignature::HashRole)
+
 class TestUpdateTransfer : public QObject
 {
     Q_OBJECT
@@ -86,23 +90,42 @@ private slots:
     void theFileAndItsHashAreTheBodyHoweverItArrives_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("one piece, length announced") << "whole";
-        QTest::newRow("many small pieces, length announced") << "small";
-        QTest::newRow("no length, ends when the server closes") << "unannounced";
-        QTest::newRow("chunked, many small chunks (Qt Network)") << "chunked";
+        QTest::addColumn<ReleaseSignature::HashRole>("role");
+        QTest::addColumn<qsizetype>("length");
+        // Larger than the receive buffer, the pieces the disk is handed at
+        // once and a tree's pieces, a multiple of none of them.
+        const qsizetype odd = 3 * 1024 * 1024 + 4321;
+        const QList<std::pair<const char*, QString>> ways{
+            {"one piece, length announced", "whole"},
+            {"many small pieces, length announced", "small"},
+            {"no length, ends when the server closes", "unannounced"},
+            {"chunked, many small chunks (Qt Network)", "chunked"}};
+        for (const auto& [name, how] : ways) {
+            QTest::addRow("%s, whole-file hash", name) << how << ReleaseSignature::HashRole::File << odd;
+            QTest::addRow("%s, tree hash", name) << how << ReleaseSignature::HashRole::Tree << odd;
+        }
+        // A tree's pieces hashed by several threads, none of them short.
+        QTest::newRow("tree hash, whole pieces only")
+            << "small" << ReleaseSignature::HashRole::Tree << qsizetype(4 * ReleaseSignature::TreePieceBytes);
+        QTest::newRow("tree hash, one byte past a piece")
+            << "whole" << ReleaseSignature::HashRole::Tree << qsizetype(ReleaseSignature::TreePieceBytes + 1);
+        QTest::newRow("tree hash, an empty file") << "whole" << ReleaseSignature::HashRole::Tree << qsizetype(0);
+        QTest::newRow("whole-file hash, an empty file") << "whole" << ReleaseSignature::HashRole::File << qsizetype(0);
     }
 
     void theFileAndItsHashAreTheBodyHoweverItArrives()
     {
         QFETCH(QString, how);
-        // Larger than the receive buffer and the pieces the disk is handed
-        // at once, not a multiple of either.
-        QByteArray body(3 * 1024 * 1024 + 4321, Qt::Uninitialized);
+        QFETCH(ReleaseSignature::HashRole, role);
+        QFETCH(qsizetype, length);
+        QByteArray body(length, Qt::Uninitialized);
         QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(body.data()), body.size() / 4);
         QByteArray expected(crypto_generichash_BYTES, '\0');
         QVERIFY(ReleaseSignature::initialise());
         crypto_generichash(reinterpret_cast<unsigned char*>(expected.data()), size_t(expected.size()),
                            reinterpret_cast<const unsigned char*>(body.constData()), quint64(body.size()), nullptr, 0);
+        if (role == ReleaseSignature::HashRole::Tree)
+            expected = updatetest::treeHashOf(body);
 
         const QByteArray plainHead = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
         const QByteArray announced = plainHead + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
@@ -127,7 +150,7 @@ private slots:
         const std::atomic<bool> cancel{false};
         qint64 lastProgress = 0;
         const UpdateTransfer::Download d = UpdateTransfer::downloadFile(
-            *client, server.url(), path, body.size(), {}, cancel, [&](qint64 received) { lastProgress = received; });
+            *client, server.url(), path, body.size(), role, {}, cancel, [&](qint64 received) { lastProgress = received; });
 
         QCOMPARE(d.outcome, UpdateTransfer::Download::Done);
         QCOMPARE(d.received, body.size());

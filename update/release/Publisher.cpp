@@ -28,6 +28,7 @@ struct Listed
     QString name;
     qint64 size = 0;
     QByteArray hash;
+    QByteArray treeHash;
 };
 
 bool isExecutableName(const QString& name)
@@ -68,7 +69,8 @@ bool place(const QString& source, const QDir& folder, const QString& name, Liste
     listed.name = name;
     listed.size = QFileInfo(target).size();
     listed.hash = ReleaseSignature::hashFile(target);
-    if (listed.hash.isEmpty()) {
+    listed.treeHash = ReleaseSignature::hashFile(target, ReleaseSignature::HashRole::Tree);
+    if (listed.hash.isEmpty() || listed.treeHash.isEmpty()) {
         error = QStringLiteral("%1 cannot be read").arg(target);
         return false;
     }
@@ -90,7 +92,11 @@ QByteArray infoText(const QString& product, const QString& infoName, const QStri
                     .arg(i)
                     .arg(base, QString::fromLatin1(QUrl::toPercentEncoding(f.name)));
         text += QStringLiteral("#size%1=%2\r\n").arg(i).arg(f.size);
+        // Both hashes: a console of this release checks the tree hash, which
+        // it can compute on several processors while the file arrives; one
+        // that knows only the whole file's hash still finds it.
         text += QStringLiteral("#hash%1=%2\r\n").arg(i).arg(QString::fromLatin1(f.hash.toHex()));
+        text += QStringLiteral("#treehash%1=%2\r\n").arg(i).arg(QString::fromLatin1(f.treeHash.toHex()));
     }
     text += QStringLiteral("#method=1\r\n");
     text += QStringLiteral("#product=%1\r\n#infofile=%2\r\n").arg(product, infoName);
