@@ -71,13 +71,20 @@ done
 static_url="http://127.0.0.1:$static_port/bench/payload.bin"
 
 static_times=() curl_times=() fetch_times=() ours_times=()
-for _ in $(seq "$runs"); do
+for run in $(seq "$runs"); do
   # Every side writes a new file, as an upgrade does (its incoming folder is
   # emptied first): cutting last run's 50 MB file to nothing costs more than
   # writing a fresh one and would weigh on whichever side met it.
   rm -f "$work/static.bin" "$work/curl.bin" "$work/fetched.bin"
-  static_times+=("$(curl -s -o "$work/static.bin" -w '%{time_total}' "$static_url")")
-  curl_times+=("$(curl -s -o "$work/curl.bin" -w '%{time_total}' "$file_url")")
+  # The two servers take turns at going first, so that neither always meets
+  # what the run before left behind (dirty pages, a busy neighbour).
+  if (( run % 2 )); then
+    static_times+=("$(curl -s -o "$work/static.bin" -w '%{time_total}' "$static_url")")
+    curl_times+=("$(curl -s -o "$work/curl.bin" -w '%{time_total}' "$file_url")")
+  else
+    curl_times+=("$(curl -s -o "$work/curl.bin" -w '%{time_total}' "$file_url")")
+    static_times+=("$(curl -s -o "$work/static.bin" -w '%{time_total}' "$static_url")")
+  fi
   fetch_times+=("$("$bench" fetch "$file_url" "$work/fetched.bin" 50000000)")
   rm -rf "$work/console" && mkdir -p "$work/console"
   ours_times+=("$("$bench" upgrade "$info_url" "$work/keys/public" "$work/console")")
