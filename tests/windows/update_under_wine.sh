@@ -24,18 +24,6 @@ main_build="$1"
 console_build="$2"
 setup="$3"
 shots="${4:-$console_build/screenshots}"
-started=$SECONDS
-
-[ -n "${DISPLAY:-}" ] || { echo "no display: run under xvfb-run"; exit 2; }
-display="$DISPLAY"
-work="$(mktemp -d "$console_build/wine-update.XXXXXX")"
-export WINEPREFIX="$work/prefix"
-. "$root/scripts/wine-env.sh"
-export DISPLAY="$display"
-loader="$(wine_loader)" || exit 2
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-step() { echo "== $(( SECONDS - started )) s: $*"; }
 
 current="$console_build/update-test/current/TallyraAuth.exe"
 next="$console_build/update-test/next/TallyraAuth.exe"
@@ -51,49 +39,16 @@ for f in "$current" "$next"; do
     { echo "$f does not trust $main_build/update-test-key/public: build again"; exit 2; }
 done
 
-ho_state="$work/headoffice"
-cleanup() {
-  step "stopping head office"
-  TALLYRA_BUILD_DIR="$main_build" bash "$root/scripts/headoffice.sh" stop "$ho_state" >/dev/null 2>&1 || true
-  step "stopping Wine"
-  bash "$root/scripts/wine-prefix.sh" stop >/dev/null 2>&1 || true
-  step "stopped"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-bash "$root/scripts/wine-prefix.sh" start "$work/wineprefix.log" || exit 1
-export LC_ALL=ko_KR.UTF-8
-wine() { timeout --kill-after=5 "${WINE_TIMEOUT:-120}" "$loader" "$@" </dev/null; }
+. "$root/tests/windows/wine_console.sh"
 
 # --- 1. the package, with the test's key -------------------------------------
-step "installing $(basename "$setup") silently"
-wine "$setup" /S >"$work/setup.log" 2>&1 || fail "the installer ended with $?"
-inst="$WINEPREFIX/drive_c/Program Files/TallyraAuth"
+install_package
 [ -f "$inst/TallyraAuthSwitch.exe" ] || fail "the package does not install the switch helper"
 cp "$current" "$inst/TallyraAuth.exe"
 
 # --- 2. head office and the next release ------------------------------------
-address="127.$((RANDOM % 200 + 20)).$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1))"
-computer="$(wine cmd /c echo %COMPUTERNAME% 2>/dev/null | tr -d '\r\n')"
-step "head-office stand-in on $address (update server on port 3030)"
-HO_ADDRESS="$address" HO_COMPUTER="$computer" HO_UPDATE_PORT=3030 TALLYRA_BUILD_DIR="$main_build" \
-  bash "$root/scripts/headoffice.sh" start "$ho_state" >"$work/headoffice.out" 2>&1 ||
-  { cat "$work/headoffice.out"; fail "the stand-in did not start"; exit 1; }
-conf="$ho_state/headoffice.conf"
-value() { sed -n "s/^[[:space:]]*$1[[:space:]]*=[[:space:]]*//p" "$conf" | tail -n 1 | tr -d '\r'; }
-(
-  umask 077
-  {
-    echo "ServerConfigUrl=http://$address:$(value WebPort)/ServerConfig1.xml"
-    echo "FallbackServerAddress=$address"
-    echo "HeadOfficeDriver=QTALLYRAHO"
-    echo "HeadOfficeUser=$(value Account)"
-    echo "HeadOfficePassword=$(value Password)"
-    echo "LocalDBAdminPassword=unused-here"
-    echo "DefaultStorePassword=unused-here"
-  } | sed 's/$/\r/' >"$inst/TallyraAuth.site"
-)
+HO_UPDATE_PORT=3030 start_headoffice
+write_site
 
 release="$work/release"
 mkdir -p "$release"
@@ -117,14 +72,8 @@ client="$main_build/headoffice/client/tallyra-ho-client"
 mkdir -p "$shots"
 console_window() { xwininfo -root -tree 2>/dev/null | grep -Eq '"tallyraauth.exe"\)  [0-9]{3,}x[0-9]{3,}'; }
 step "the installed console"
-"$loader" "$inst/TallyraAuth.exe" </dev/null >"$work/console.log" 2>&1 &
-console_pid=$!
-shown=""
-for _ in $(seq 90); do
-  sleep 1
-  if console_window; then shown=1; sleep 4; break; fi
-done
-[ -n "$shown" ] || { import -window root "$shots/update-login.png" 2>/dev/null; fail "no console window within 90 s"; exit 1; }
+show_console
+[ -n "$shown" ] || { import -window root "$shots/update-login.png" 2>/dev/null; fail "no console window"; exit 1; }
 xdotool type --delay 60 SEOUL01; xdotool key Tab; xdotool type --delay 60 demo1234; xdotool key Return
 
 # The notice comes after the login, possibly behind the message that the
@@ -193,9 +142,4 @@ for _ in $(seq 20); do
   sleep 0.5
 done
 
-step "done"
-if [ "$failures" -gt 0 ]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "the installed Windows console updated itself to $next_version under Wine in $(( SECONDS - started )) s"
+finish "the installed Windows console updated itself to $next_version under Wine in $SECONDS s"

@@ -1,7 +1,8 @@
 # Sourced by the tests that run the installed Windows console under Wine
-# (console_under_wine.sh, command_under_wine.sh): the private prefix, the
-# silent installation, the head-office stand-in on a loopback address of its
-# own with the site settings pointing at it, and the console's first window.
+# (console_under_wine.sh, command_under_wine.sh, update_under_wine.sh): the
+# private prefix, the silent installation, the head-office stand-in on a
+# loopback address of its own with the site settings pointing at it, and the
+# console's first window.
 #
 # The caller sets root, main_build, console_build, setup and shots, runs under
 # xvfb-run, and may define extra_cleanup (run before the prefix goes).
