@@ -196,8 +196,8 @@ HeadOfficeLink::WaitEnd HeadOfficeLink::waitFor(Wait what, int timeoutMs)
         return WaitEnd::Done;
     }
     // The same waits as the blocking calls above, with the thread's events
-    // handled meanwhile. The loop also ends when the program quits (every
-    // event loop does then), which counts as cancelled.
+    // handled meanwhile. The loop also ends when its thread is told to end
+    // (every event loop of the thread does then), which counts as cancelled.
     QEventLoop loop;
     QTimer bound;
     bound.setSingleShot(true);
