@@ -132,19 +132,11 @@ std::optional<QByteArray> HeadOfficeLink::exchange(const Message& request, QStri
     qint64 length = -1;
     qint64 have = 0;
     // The time-out bounds every wait: it starts again whenever bytes arrive.
+    // What the socket holds is read before any wait: a close by the server
+    // that the thread's events saw between two calls is only known by
+    // reading (the socket is unbuffered and waits for a read before it
+    // signals again).
     for (;;) {
-        if (const WaitEnd end = waitFor(Wait::Readable, m_timeoutMs); end != WaitEnd::Done) {
-            if (end == WaitEnd::Cancelled) {
-                *why = QStringLiteral("cancelled");
-            } else if (end == WaitEnd::TimedOut) {
-                *why = QStringLiteral("no answer within %1 ms").arg(m_timeoutMs);
-            } else if (s.state() != QAbstractSocket::ConnectedState) {
-                *why = QStringLiteral("the server closed the connection");
-            } else {
-                *why = s.errorString();
-            }
-            return std::nullopt;
-        }
         for (;;) {
             const qint64 n = length < 0 ? s.read(reinterpret_cast<char*>(head) + headRead, 4 - headRead)
                                         : s.read(payload.data() + have, length - have);
@@ -174,6 +166,18 @@ std::optional<QByteArray> HeadOfficeLink::exchange(const Message& request, QStri
             if (length >= 0 && have == length) {
                 return payload;
             }
+        }
+        if (const WaitEnd end = waitFor(Wait::Readable, m_timeoutMs); end != WaitEnd::Done) {
+            if (end == WaitEnd::Cancelled) {
+                *why = QStringLiteral("cancelled");
+            } else if (end == WaitEnd::TimedOut) {
+                *why = QStringLiteral("no answer within %1 ms").arg(m_timeoutMs);
+            } else if (s.state() != QAbstractSocket::ConnectedState) {
+                *why = QStringLiteral("the server closed the connection");
+            } else {
+                *why = s.errorString();
+            }
+            return std::nullopt;
         }
     }
 }
