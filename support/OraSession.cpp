@@ -141,7 +141,7 @@ bool TOraSession::Connect()
     }
     db.setUserName(m_user);
     db.setPassword(m_password);
-    if (!call([&db] { return db.open(); })) {
+    if (!call([&db] { return db.open(); }, true)) {
         m_lastError = db.lastError();
         return false;
     }
@@ -278,10 +278,16 @@ void TOraSession::Rollback()
     call([this] { return m_db.rollback(); });
 }
 
-bool TOraSession::call(const std::function<bool()>& work)
+bool TOraSession::call(const std::function<bool()>& work, bool opening)
 {
     bool done = false;
     const Wait wait(this);
+    if (!opening && !m_db.isOpen()) {
+        // The driver fails it at once without a word to head office: nothing
+        // to wait for, and no events are handled meanwhile (the handler that
+        // met the loss unwinds before anything it posted runs).
+        return work();
+    }
     // When the program quits during the wait, the window thread stops handling
     // events: the call is cancelled where the driver can, and waited for.
     m_thread->run([&done, &work] { done = work(); }, m_handleEvents, [this] { cancelWait(); });

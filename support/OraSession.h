@@ -115,8 +115,9 @@ signals:
 private:
     class Wait;
     bool applyServer(QSqlDatabase& db) const;
-    // Runs one call that waits for head office on the session's thread.
-    bool call(const std::function<bool()>& work);
+    // Runs one call that waits for head office on the session's thread
+    // (opening: the connection is not open yet).
+    bool call(const std::function<bool()>& work, bool opening = false);
     // Closes and forgets the connection; on the session's thread.
     void releaseConnection();
     // False (with the error reported) when another call waits already.
