@@ -42,7 +42,6 @@ private:
 TOraSession::TOraSession(const QString& connectionName, QObject* parent)
     : QObject(parent)
     , m_connectionName(connectionName)
-    , m_thread(std::make_unique<TSessionThread>())
 {
 }
 
@@ -50,7 +49,7 @@ TOraSession::~TOraSession()
 {
     // The driver goes on the thread it belongs to; the thread itself is joined
     // afterwards (m_thread), once any call still there has returned.
-    m_thread->run([this] { releaseConnection(); }, false);
+    onSessionThread([this] { releaseConnection(); }, false);
 }
 
 void TOraSession::releaseConnection()
@@ -120,9 +119,12 @@ bool TOraSession::Connect()
         return false;
     }
     Disconnect();
+    if (m_handleEvents && !m_thread) {
+        m_thread = std::make_unique<TSessionThread>();
+    }
     // Created on the session's thread, which then owns the driver (and its
     // socket); quick, so nothing else is handled meanwhile.
-    m_thread->run(
+    onSessionThread(
         [this] {
             releaseConnection();
             m_db = QSqlDatabase::addDatabase(m_driver, m_connectionName);
@@ -165,7 +167,7 @@ void TOraSession::Disconnect()
     if (m_db.isValid()) {
         // A goodbye, not a wait: the stand-in does not wait for an answer,
         // and Qt's Oracle driver ends a broken session at once.
-        m_thread->run([this] { m_db.close(); }, false);
+        onSessionThread([this] { m_db.close(); }, false);
     }
     if (wasOpen) {
         emit AfterDisconnect();
@@ -196,6 +198,9 @@ bool TOraSession::cancelWait()
     QSqlDriver* driver = m_db.driver();
     if (!driver || !driver->hasFeature(QSqlDriver::CancelQuery)) {
         return false;
+    }
+    if (!m_thread) {
+        return driver->cancelQuery(); // from an event handled during the wait
     }
     // The wait to end runs on the session's thread, which handles its events
     // meanwhile (the stand-in's driver, TALLYRA_WAIT=EVENTS): the cancel is
@@ -290,6 +295,15 @@ bool TOraSession::call(const std::function<bool()>& work, bool opening)
     }
     // When the program quits during the wait, the window thread stops handling
     // events: the call is cancelled where the driver can, and waited for.
-    m_thread->run([&done, &work] { done = work(); }, m_handleEvents, [this] { cancelWait(); });
+    onSessionThread([&done, &work] { done = work(); }, m_handleEvents);
     return done;
+}
+
+void TOraSession::onSessionThread(const std::function<void()>& work, bool handleEvents)
+{
+    if (!m_thread) {
+        work(); // a caller with no events to handle waits right where it is
+        return;
+    }
+    m_thread->run(work, handleEvents, [this] { cancelWait(); });
 }

@@ -28,10 +28,11 @@ inline QString SqlErrorText(const QSqlError& e)
 // The driver is chosen by name: the head-office stand-in's driver in demos and
 // tests, "QOCI" at a real head office.
 //
-// Everything that talks to head office (opening, closing, exec, the
-// transaction calls) runs on a thread the session owns; the connection is
-// created there too, since a Qt SQL connection belongs to the thread that
-// made it. Callers still build their queries on their own thread from
+// When the session keeps handling events (the window's), everything that
+// talks to head office (opening, closing, exec, the transaction calls) runs on
+// a thread the session owns; the connection is created there too, since a Qt
+// SQL connection belongs to the thread that made it. Without (the command
+// line), calls run on the caller's thread, which has nothing else to do. Callers still build their queries on their own thread from
 // database(), prepare and bind them there, and read the rows afterwards; the
 // signals are emitted on the caller's thread.
 class TOraSession : public QObject
@@ -120,6 +121,8 @@ private:
     bool call(const std::function<bool()>& work, bool opening = false);
     // Closes and forgets the connection; on the session's thread.
     void releaseConnection();
+    // Runs work on the session's thread when there is one, here otherwise.
+    void onSessionThread(const std::function<void()>& work, bool handleEvents);
     // False (with the error reported) when another call waits already.
     bool mayCall();
 
@@ -131,7 +134,7 @@ private:
     int m_timeoutMs = 30000;
     QSqlError m_lastError;
     QSqlDatabase m_db;
-    std::unique_ptr<TSessionThread> m_thread;
+    std::unique_ptr<TSessionThread> m_thread; // made by the first Connect that keeps handling events
     bool m_open = false;
     bool m_handleEvents = false;
     int m_waitDepth = 0;

@@ -191,7 +191,7 @@ private slots:
         QVERIFY(!session.lastError().text().isEmpty());
     }
 
-    // The call runs on the session's thread. With events handled, the
+    // With events handled, the call runs on the session's thread and the
     // caller's timers fire meanwhile (here, one of them is what lets the
     // statement go); without, the caller just waits and nothing else runs.
     void blockedCallKeepsTheCallersEventsGoing_data()
@@ -209,7 +209,8 @@ private slots:
         Held::reset(handleEvents ? 10000 : 200);
         auto session = heldSession(QStringLiteral("held-events"), handleEvents);
         QVERIFY(session->Connect());
-        QVERIFY(Held::openedOn && Held::openedOn != QThread::currentThread());
+        QVERIFY(Held::openedOn);
+        QCOMPARE(Held::openedOn != QThread::currentThread(), handleEvents);
 
         int ticks = 0;
         bool waitingSeen = false;
