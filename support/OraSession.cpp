@@ -1,5 +1,7 @@
 #include "support/OraSession.h"
 
+#include "support/SessionThread.h"
+
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -45,18 +47,18 @@ TOraSession::TOraSession(const QString& connectionName, QObject* parent)
 
 TOraSession::~TOraSession()
 {
-    if (QSqlDatabase::contains(m_connectionName)) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_connectionName);
-    }
+    // The driver goes on the thread it belongs to; the thread itself is joined
+    // afterwards (m_thread), once any call still there has returned.
+    onSessionThread([this] { releaseConnection(); }, false);
 }
 
-QSqlDatabase TOraSession::database() const
+void TOraSession::releaseConnection()
 {
-    return QSqlDatabase::database(m_connectionName, false);
+    m_db.close();
+    m_db = QSqlDatabase();
+    if (QSqlDatabase::contains(m_connectionName)) {
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
 }
 
 bool TOraSession::splitServer(const QString& server, QString& host, int& port, QString& sid)
@@ -117,10 +119,18 @@ bool TOraSession::Connect()
         return false;
     }
     Disconnect();
-    if (QSqlDatabase::contains(m_connectionName)) {
-        QSqlDatabase::removeDatabase(m_connectionName);
+    if (m_handleEvents && !m_thread) {
+        m_thread = std::make_unique<TSessionThread>();
     }
-    QSqlDatabase db = QSqlDatabase::addDatabase(m_driver, m_connectionName);
+    // Created on the session's thread, which then owns the driver (and its
+    // socket); quick, so nothing else is handled meanwhile.
+    onSessionThread(
+        [this] {
+            releaseConnection();
+            m_db = QSqlDatabase::addDatabase(m_driver, m_connectionName);
+        },
+        false);
+    QSqlDatabase db = m_db;
     if (!db.isValid()) {
         m_lastError = QSqlError(QStringLiteral("head-office driver %1 is not available").arg(m_driver), QString(),
                                 QSqlError::ConnectionError);
@@ -133,12 +143,7 @@ bool TOraSession::Connect()
     }
     db.setUserName(m_user);
     db.setPassword(m_password);
-    bool opened = false;
-    {
-        const Wait wait(this);
-        opened = db.open();
-    }
-    if (!opened) {
+    if (!call([&db] { return db.open(); }, true)) {
         m_lastError = db.lastError();
         return false;
     }
@@ -159,9 +164,10 @@ void TOraSession::Disconnect()
     }
     const bool wasOpen = m_open;
     m_open = false;
-    if (QSqlDatabase::contains(m_connectionName)) {
-        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-        db.close();
+    if (m_db.isValid()) {
+        // A goodbye, not a wait: the stand-in does not wait for an answer,
+        // and Qt's Oracle driver ends a broken session at once.
+        onSessionThread([this] { m_db.close(); }, false);
     }
     if (wasOpen) {
         emit AfterDisconnect();
@@ -170,7 +176,7 @@ void TOraSession::Disconnect()
 
 bool TOraSession::Connected() const
 {
-    return m_open && database().isOpen();
+    return m_open && m_db.isOpen();
 }
 
 bool TOraSession::isFatal(const QSqlError& error) const
@@ -186,11 +192,22 @@ bool TOraSession::isFatal(const QSqlError& error) const
 
 bool TOraSession::cancelWait()
 {
-    if (!waiting() || !QSqlDatabase::contains(m_connectionName)) {
+    if (!waiting()) {
         return false;
     }
-    QSqlDriver* driver = database().driver();
-    return driver && driver->hasFeature(QSqlDriver::CancelQuery) && driver->cancelQuery();
+    QSqlDriver* driver = m_db.driver();
+    if (!driver || !driver->hasFeature(QSqlDriver::CancelQuery)) {
+        return false;
+    }
+    if (!m_thread) {
+        return driver->cancelQuery(); // from an event handled during the wait
+    }
+    // The wait to end runs on the session's thread, which handles its events
+    // meanwhile (the stand-in's driver, TALLYRA_WAIT=EVENTS): the cancel is
+    // one of them. Dropped if the driver is gone by then.
+    QMetaObject::invokeMethod(
+        driver, [driver] { driver->cancelQuery(); }, Qt::QueuedConnection);
+    return true;
 }
 
 bool TOraSession::mayCall()
@@ -215,12 +232,7 @@ bool TOraSession::exec(QSqlQuery& query)
     if (!mayCall()) {
         return false;
     }
-    bool done = false;
-    {
-        const Wait wait(this);
-        done = query.exec();
-    }
-    if (done) {
+    if (call([&query] { return query.exec(); })) {
         return true;
     }
     reportError(query.lastError());
@@ -232,12 +244,7 @@ bool TOraSession::exec(QSqlQuery& query, const QString& sql)
     if (!mayCall()) {
         return false;
     }
-    bool done = false;
-    {
-        const Wait wait(this);
-        done = query.exec(sql);
-    }
-    if (done) {
+    if (call([&query, &sql] { return query.exec(sql); })) {
         return true;
     }
     reportError(query.lastError());
@@ -249,16 +256,10 @@ bool TOraSession::StartTransaction()
     if (!mayCall()) {
         return false;
     }
-    QSqlDatabase db = database();
-    bool done = false;
-    {
-        const Wait wait(this);
-        done = db.transaction();
-    }
-    if (done) {
+    if (call([this] { return m_db.transaction(); })) {
         return true;
     }
-    reportError(db.lastError());
+    reportError(m_db.lastError());
     return false;
 }
 
@@ -267,16 +268,10 @@ bool TOraSession::Commit()
     if (!mayCall()) {
         return false;
     }
-    QSqlDatabase db = database();
-    bool done = false;
-    {
-        const Wait wait(this);
-        done = db.commit();
-    }
-    if (done) {
+    if (call([this] { return m_db.commit(); })) {
         return true;
     }
-    reportError(db.lastError());
+    reportError(m_db.lastError());
     return false;
 }
 
@@ -285,7 +280,30 @@ void TOraSession::Rollback()
     if (waiting()) {
         return; // errors of a rollback are ignored; this one cannot run now
     }
-    QSqlDatabase db = database();
+    call([this] { return m_db.rollback(); });
+}
+
+bool TOraSession::call(const std::function<bool()>& work, bool opening)
+{
+    bool done = false;
     const Wait wait(this);
-    db.rollback();
+    if (!opening && !m_db.isOpen()) {
+        // The driver fails it at once without a word to head office: nothing
+        // to wait for, and no events are handled meanwhile (the handler that
+        // met the loss unwinds before anything it posted runs).
+        return work();
+    }
+    // When the program quits during the wait, the window thread stops handling
+    // events: the call is cancelled where the driver can, and waited for.
+    onSessionThread([&done, &work] { done = work(); }, m_handleEvents);
+    return done;
+}
+
+void TOraSession::onSessionThread(const std::function<void()>& work, bool handleEvents)
+{
+    if (!m_thread) {
+        work(); // a caller with no events to handle waits right where it is
+        return;
+    }
+    m_thread->run(work, handleEvents, [this] { cancelWait(); });
 }

@@ -5,7 +5,11 @@
 #include <QSqlError>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 class QSqlQuery;
+class TSessionThread;
 
 // The text of a database error as the installer sees it: the database's own
 // text when there is one, the driver's otherwise.
@@ -23,6 +27,14 @@ inline QString SqlErrorText(const QSqlError& e)
 //
 // The driver is chosen by name: the head-office stand-in's driver in demos and
 // tests, "QOCI" at a real head office.
+//
+// When the session keeps handling events (the window's), everything that
+// talks to head office (opening, closing, exec, the transaction calls) runs on
+// a thread the session owns; the connection is created there too, since a Qt
+// SQL connection belongs to the thread that made it. Without (the command
+// line), calls run on the caller's thread, which has nothing else to do. Callers still build their queries on their own thread from
+// database(), prepare and bind them there, and read the rows afterwards; the
+// signals are emitted on the caller's thread.
 class TOraSession : public QObject
 {
     Q_OBJECT
@@ -47,7 +59,8 @@ public:
     void Disconnect();
     bool Connected() const;
 
-    QSqlDatabase database() const;
+    // The session's connection (the same handle on every thread).
+    QSqlDatabase database() const { return m_db; }
     QSqlError lastError() const { return m_lastError; }
 
     // Prepared or plain execution through the session. On error, Error is
@@ -64,16 +77,18 @@ public:
     void reportError(const QSqlError& error);
 
     // --- waiting for head office ---
-    // With the stand-in's driver, a call's wait runs the thread's event loop,
-    // so the window keeps painting and can be closed meanwhile (Qt's Oracle
-    // driver has no such wait: there every call blocks). Set before Connect.
+    // While a call runs on the session's thread, the calling thread handles
+    // its events, so the window keeps painting and can be closed meanwhile,
+    // whichever driver is loaded. Off, the caller simply waits. Set before
+    // Connect.
     void setKeepsHandlingEvents(bool on) { m_handleEvents = on; }
     // Whether a call waits for head office now (seen by events handled during
     // the wait). Another call started meanwhile fails at once (not fatal).
     bool waiting() const { return m_waitDepth > 0; }
     // Ends the call that waits now; it fails as a lost connection (a connect:
     // as cancelled). Disconnect() during a wait does this and closes the
-    // session once the call has returned.
+    // session once the call has returned. Drivers without a cancel (Qt's
+    // Oracle driver) return on their own within the bound; false then.
     bool cancelWait();
     // Whether the last call ended because head office did not answer within
     // the time-out (it waited the whole bound).
@@ -101,6 +116,13 @@ signals:
 private:
     class Wait;
     bool applyServer(QSqlDatabase& db) const;
+    // Runs one call that waits for head office on the session's thread
+    // (opening: the connection is not open yet).
+    bool call(const std::function<bool()>& work, bool opening = false);
+    // Closes and forgets the connection; on the session's thread.
+    void releaseConnection();
+    // Runs work on the session's thread when there is one, here otherwise.
+    void onSessionThread(const std::function<void()>& work, bool handleEvents);
     // False (with the error reported) when another call waits already.
     bool mayCall();
 
@@ -111,6 +133,8 @@ private:
     QString m_password;
     int m_timeoutMs = 30000;
     QSqlError m_lastError;
+    QSqlDatabase m_db;
+    std::unique_ptr<TSessionThread> m_thread; // made by the first Connect that keeps handling events
     bool m_open = false;
     bool m_handleEvents = false;
     int m_waitDepth = 0;

@@ -3,6 +3,7 @@
 #include "headoffice/driver/HeadOfficeResult.h"
 
 #include <QSqlError>
+#include <QThread>
 
 namespace headoffice {
 
@@ -154,7 +155,29 @@ QSqlResult* HeadOfficeDriver::createResult() const
     return new HeadOfficeResult(this);
 }
 
+template <typename Work>
+auto HeadOfficeDriver::onOwnThread(Work work) -> decltype(work())
+{
+    // The link's socket belongs to the thread that opened the connection. A
+    // statement or control sent from another thread (a test that execs on a
+    // session's connection directly) is carried over and waited for there.
+    QThread* own = thread();
+    if (own == QThread::currentThread() || !own->isRunning()) {
+        return work();
+    }
+    decltype(work()) result{};
+    QMetaObject::invokeMethod(
+        this, [&result, &work] { result = work(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
 std::optional<Message> HeadOfficeDriver::call(const Message& request, QSqlError* error, protocol::PackedResult* rows)
+{
+    return onOwnThread([&] { return callHere(request, error, rows); });
+}
+
+std::optional<Message> HeadOfficeDriver::callHere(const Message& request, QSqlError* error,
+                                                  protocol::PackedResult* rows)
 {
     protocol::Error lost;
     std::optional<Message> reply = m_link.call(request, &lost, rows);
@@ -206,10 +229,15 @@ bool HeadOfficeDriver::cancelQuery()
 
 bool HeadOfficeDriver::control(const QStringList& tokens, QString* error)
 {
+    return onOwnThread([&] { return controlHere(tokens, error); });
+}
+
+bool HeadOfficeDriver::controlHere(const QStringList& tokens, QString* error)
+{
     Message m = protocol::makeSimple(Type::Control);
     m.control = tokens;
     QSqlError sqlError;
-    const std::optional<Message> reply = isOpen() ? call(m, &sqlError) : std::nullopt;
+    const std::optional<Message> reply = isOpen() ? callHere(m, &sqlError) : std::nullopt;
     if (!reply || reply->type != Type::Ok) {
         if (error) {
             *error = !isOpen() && !reply ? QStringLiteral("not connected")

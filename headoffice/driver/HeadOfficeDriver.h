@@ -8,10 +8,14 @@
 // Connect options (setConnectOptions, "KEY=VALUE;..."):
 //   TALLYRA_TIMEOUT_MS=30000   bounds the connection attempt and every later
 //                              wait for the server.
-//   TALLYRA_WAIT=EVENTS        waits run the thread's event loop, so a window
-//                              keeps handling input; cancelQuery() (from an
-//                              event handled meanwhile) ends the wait, and the
-//                              call fails as a lost connection.
+//   TALLYRA_WAIT=EVENTS        waits run the event loop of the thread that
+//                              opened the connection (the console's session
+//                              thread), so cancelQuery() posted to the driver
+//                              (queued) ends the wait there, and the call
+//                              fails as a lost connection.
+//
+// The socket belongs to the thread that opened the connection: statements and
+// control() coming from another thread are carried over to it and waited for.
 //
 // Errors carry the server's ORA number as nativeErrorCode() ("1017") and the
 // full "ORA-01017: ..." text as databaseText(). A lost connection (peer closed,
@@ -54,6 +58,11 @@ public:
 
 private:
     bool simpleCall(protocol::Type type, const QString& context);
+    template <typename Work>
+    auto onOwnThread(Work work) -> decltype(work());
+    std::optional<protocol::Message> callHere(const protocol::Message& request, QSqlError* error,
+                                              protocol::PackedResult* rows = nullptr);
+    bool controlHere(const QStringList& tokens, QString* error);
 
     HeadOfficeLink m_link;
 };

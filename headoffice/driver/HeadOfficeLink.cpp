@@ -132,19 +132,11 @@ std::optional<QByteArray> HeadOfficeLink::exchange(const Message& request, QStri
     qint64 length = -1;
     qint64 have = 0;
     // The time-out bounds every wait: it starts again whenever bytes arrive.
+    // What the socket holds is read before any wait: a close by the server
+    // that the thread's events saw between two calls is only known by
+    // reading (the socket is unbuffered and waits for a read before it
+    // signals again).
     for (;;) {
-        if (const WaitEnd end = waitFor(Wait::Readable, m_timeoutMs); end != WaitEnd::Done) {
-            if (end == WaitEnd::Cancelled) {
-                *why = QStringLiteral("cancelled");
-            } else if (end == WaitEnd::TimedOut) {
-                *why = QStringLiteral("no answer within %1 ms").arg(m_timeoutMs);
-            } else if (s.state() != QAbstractSocket::ConnectedState) {
-                *why = QStringLiteral("the server closed the connection");
-            } else {
-                *why = s.errorString();
-            }
-            return std::nullopt;
-        }
         for (;;) {
             const qint64 n = length < 0 ? s.read(reinterpret_cast<char*>(head) + headRead, 4 - headRead)
                                         : s.read(payload.data() + have, length - have);
@@ -175,6 +167,18 @@ std::optional<QByteArray> HeadOfficeLink::exchange(const Message& request, QStri
                 return payload;
             }
         }
+        if (const WaitEnd end = waitFor(Wait::Readable, m_timeoutMs); end != WaitEnd::Done) {
+            if (end == WaitEnd::Cancelled) {
+                *why = QStringLiteral("cancelled");
+            } else if (end == WaitEnd::TimedOut) {
+                *why = QStringLiteral("no answer within %1 ms").arg(m_timeoutMs);
+            } else if (s.state() != QAbstractSocket::ConnectedState) {
+                *why = QStringLiteral("the server closed the connection");
+            } else {
+                *why = s.errorString();
+            }
+            return std::nullopt;
+        }
     }
 }
 
@@ -196,8 +200,8 @@ HeadOfficeLink::WaitEnd HeadOfficeLink::waitFor(Wait what, int timeoutMs)
         return WaitEnd::Done;
     }
     // The same waits as the blocking calls above, with the thread's events
-    // handled meanwhile. The loop also ends when the program quits (every
-    // event loop does then), which counts as cancelled.
+    // handled meanwhile. The loop also ends when its thread is told to end
+    // (every event loop of the thread does then), which counts as cancelled.
     QEventLoop loop;
     QTimer bound;
     bound.setSingleShot(true);

@@ -2,9 +2,10 @@
 
 // The driver's end of one connection to the stand-in: request and reply over
 // a TCP socket, every wait bounded by the connection's time-out. Used from one
-// thread (the console's user-interface thread). A wait either blocks the
-// thread or, with handleEvents on, runs the thread's event loop meanwhile, so
-// a window stays responsive; cancel() then ends the wait at once.
+// thread, the one that opened it (in the console, the head-office session's
+// own thread). A wait either blocks the thread or, with handleEvents on, runs
+// that thread's event loop meanwhile; cancel(), called from an event handled
+// there (a queued call), then ends the wait at once.
 
 #include "headoffice/protocol/Messages.h"
 #include "headoffice/protocol/PackedResult.h"
@@ -41,7 +42,8 @@ public:
 
     // Whether waits run the thread's event loop (set before open()).
     void setHandleEvents(bool on) { m_handleEvents = on; }
-    // Ends the wait in progress (from an event handled during it): the call
+    // Ends the wait in progress (from an event handled during it, on the
+    // link's thread): the call
     // fails as a lost connection. False when nothing waits.
     bool cancel();
 

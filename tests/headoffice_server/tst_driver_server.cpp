@@ -35,6 +35,7 @@ private slots:
     void failureOnDemand();
     void refusedConnections();
     void badFramesDoNotHurtTheServer();
+    void serverGoneIsFatal_data();
     void serverGoneIsFatal();
     void consoleSessionTellsRefusalFromLoss();
 
@@ -429,14 +430,35 @@ void TestDriverServer::badFramesDoNotHurtTheServer()
     QCOMPARE(itemCount(db), 3);
 }
 
+// The server goes while the connection idles. When the thread's events saw
+// the close before the next statement, that statement still fails at once as
+// a loss, not after waiting out the bound for an answer that cannot come.
+void TestDriverServer::serverGoneIsFatal_data()
+{
+    QTest::addColumn<QString>("waits");
+    QTest::addColumn<bool>("eventsBetween");
+    QTest::newRow("blocking, straight on") << QString() << false;
+    QTest::newRow("blocking, events between") << QString() << true;
+    QTest::newRow("event waits, events between") << QStringLiteral(";TALLYRA_WAIT=EVENTS") << true;
+}
+
 void TestDriverServer::serverGoneIsFatal()
 {
-    QSqlDatabase db = open(QStringLiteral("a"));
+    QFETCH(QString, waits);
+    QFETCH(bool, eventsBetween);
+    QSqlDatabase db = m_fixture.connection(QStringLiteral("a"), 3000);
+    db.setConnectOptions(db.connectOptions() + waits);
+    QVERIFY2(db.open(), qPrintable(db.lastError().databaseText()));
     QVERIFY(db.transaction());
     m_fixture.stop();
+    if (eventsBetween) {
+        QTest::qWait(200);
+    }
     QSqlQuery q(db);
     QVERIFY(!q.exec(QStringLiteral("SELECT COUNT(*) FROM ITEMS")));
     QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("3113"));
+    QVERIFY2(q.lastError().databaseText().contains(QLatin1String("closed the connection")),
+             qPrintable(q.lastError().databaseText()));
     QVERIFY(!db.isOpen());
     QVERIFY(!db.rollback());
 
