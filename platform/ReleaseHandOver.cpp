@@ -23,7 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kWorkFolder[] = "TallyraAuth.update";
 const char kRecoveryVariable[] = "TALLYRA_SWITCH_RECOVERY";
 const char kRecoveryFailed[] = "failed";
 
@@ -95,7 +94,7 @@ std::string switchHelperName()
 
 ReleaseFolders releaseFoldersBelow(const std::string& install)
 {
-    const fs::path work = pathOf(install) / kWorkFolder;
+    const fs::path work = pathOf(install) / ReleaseWorkFolder;
     return {install, utf8Of(work / "stage"), utf8Of(work / "backup"), utf8Of(work / "journal.txt")};
 }
 
@@ -152,7 +151,7 @@ int runHandOver(const std::string& helperPath, unsigned long waitForProcess,
     const fs::path install = work.parent_path();
     const fs::path console = install / pathOf(consoleProgramName());
     std::error_code ec;
-    if (work.filename() != kWorkFolder || self.filename() != pathOf(switchHelperName())
+    if (work.filename() != ReleaseWorkFolder || self.filename() != pathOf(switchHelperName())
         || !fs::is_regular_file(console, ec))
         return 2;
     if (!waitForEnd(waitForProcess, waitMs))

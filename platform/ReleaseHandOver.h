@@ -29,7 +29,10 @@ namespace platform {
 std::string consoleProgramName();
 std::string switchHelperName();
 
-// The folders of the update below the console's folder (TallyraAuth.update/).
+// The update's work folder, right below the console's folder.
+inline constexpr char ReleaseWorkFolder[] = "TallyraAuth.update";
+
+// The folders of the update in the work folder below the console's folder.
 ReleaseFolders releaseFoldersBelow(const std::string& install);
 
 // Where the hand-over copy of the helper runs from: the work folder.

@@ -129,6 +129,15 @@ bool parseJournal(const std::string& text, Plan& plan)
     return plan.state == kSwitching || plan.state == kSwitched;
 }
 
+// The journal's plan: Missing when there is no journal, Failed when it cannot
+// be read or is not a journal.
+FileRead readJournal(const ReleaseFolders& folders, Plan& plan)
+{
+    std::string text;
+    const FileRead read = readWholeFile(folders.journal, text);
+    return read == FileRead::Ok && !parseJournal(text, plan) ? FileRead::Failed : read;
+}
+
 // A staged path must stay below the install folder and outside the folder
 // that holds the stage, the backups and the journal.
 bool safeRelative(const fs::path& rel, const fs::path& reservedTop)
@@ -338,35 +347,31 @@ bool switchRelease(const ReleaseFolders& folders, std::string& error, std::vecto
 
 bool undoRelease(const ReleaseFolders& folders, const ReleaseMoveHook& hook)
 {
-    std::string text;
     Plan plan;
     Steps steps(hook);
-    return readWholeFile(folders.journal, text) == FileRead::Ok && parseJournal(text, plan)
-        && rollBack(folders, plan, nullptr, steps);
+    return readJournal(folders, plan) == FileRead::Ok && rollBack(folders, plan, nullptr, steps);
 }
 
 SwitchState switchState(const ReleaseFolders& folders)
 {
-    std::string text;
-    const FileRead read = readWholeFile(folders.journal, text);
-    if (read == FileRead::Missing)
-        return SwitchState::None;
     Plan plan;
-    if (read != FileRead::Ok || !parseJournal(text, plan))
-        return SwitchState::Unreadable;
+    switch (readJournal(folders, plan)) {
+    case FileRead::Missing: return SwitchState::None;
+    case FileRead::Failed: return SwitchState::Unreadable;
+    case FileRead::Ok: break;
+    }
     return plan.state == kSwitched ? SwitchState::Switched : SwitchState::Switching;
 }
 
 ReleaseRecovery recoverRelease(const ReleaseFolders& folders, std::vector<std::string>* restored,
                                const ReleaseMoveHook& hook)
 {
-    std::string text;
-    const FileRead read = readWholeFile(folders.journal, text);
-    if (read == FileRead::Missing)
-        return ReleaseRecovery::None;
     Plan plan;
-    if (read != FileRead::Ok || !parseJournal(text, plan))
-        return ReleaseRecovery::Failed;
+    switch (readJournal(folders, plan)) {
+    case FileRead::Missing: return ReleaseRecovery::None;
+    case FileRead::Failed: return ReleaseRecovery::Failed;
+    case FileRead::Ok: break;
+    }
 
     Steps steps(hook);
     if (plan.state == kSwitched) {

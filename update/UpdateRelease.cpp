@@ -12,8 +12,6 @@
 
 namespace UpdateRelease {
 
-const char* Folders::WorkFolderName = "TallyraAuth.update";
-
 QString infoFileName(const QUrl& infoUrl)
 {
     return UrlFileName(infoUrl.path(QUrl::FullyDecoded));
@@ -81,7 +79,7 @@ QString installName(const QString& url)
     const QString name = QUrl::fromPercentEncoding(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).toLatin1());
     QStringList parts;
     if (!TCabArchive::entryPath(name, parts) || parts.size() != 1
-        || name.compare(QLatin1String(Folders::WorkFolderName), Qt::CaseInsensitive) == 0)
+        || name.compare(QLatin1String(platform::ReleaseWorkFolder), Qt::CaseInsensitive) == 0)
         return QString();
     return name;
 }
@@ -93,12 +91,13 @@ bool isPackage(const QString& localName)
 
 Folders::Folders(const QString& installFolder)
     : m_install(QDir::cleanPath(installFolder))
+    , m_release(platform::releaseFoldersBelow(m_install.toUtf8().toStdString()))
 {
 }
 
 QString Folders::work() const
 {
-    return m_install + QLatin1Char('/') + QLatin1String(WorkFolderName);
+    return m_install + QLatin1Char('/') + QLatin1String(platform::ReleaseWorkFolder);
 }
 
 QString Folders::incoming() const
@@ -108,27 +107,12 @@ QString Folders::incoming() const
 
 QString Folders::stage() const
 {
-    return work() + QStringLiteral("/stage");
-}
-
-QString Folders::backup() const
-{
-    return work() + QStringLiteral("/backup");
-}
-
-QString Folders::journal() const
-{
-    return work() + QStringLiteral("/journal.txt");
+    return QDir::fromNativeSeparators(QString::fromUtf8(m_release.stage.c_str()));
 }
 
 QString Folders::localName(const QString& installName) const
 {
     return incoming() + QLatin1Char('/') + installName + QStringLiteral(".upd");
-}
-
-platform::ReleaseFolders Folders::releaseFolders() const
-{
-    return platform::releaseFoldersBelow(m_install.toUtf8().toStdString());
 }
 
 bool stageFile(const Folders& folders, const QString& localName, const QString& installName)

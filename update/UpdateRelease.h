@@ -1,14 +1,11 @@
 #pragma once
 
+#include "platform/ReleaseSwitch.h"
 #include "update/InfoFile.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
-
-namespace platform {
-struct ReleaseFolders;
-}
 
 // What the auto-upgrader decides about a fetched information file, and where
 // it keeps a release on its way in.
@@ -54,16 +51,14 @@ public:
     QString work() const;
     QString incoming() const;
     QString stage() const;
-    QString backup() const;
-    QString journal() const;
     // Where an arriving file is stored until it has been checked and placed.
     QString localName(const QString& installName) const;
-    platform::ReleaseFolders releaseFolders() const;
-
-    static const char* WorkFolderName;
+    // The switch's folders (platform::releaseFoldersBelow lays them out).
+    platform::ReleaseFolders releaseFolders() const { return m_release; }
 
 private:
     QString m_install;
+    platform::ReleaseFolders m_release;
 };
 
 // Puts a checked plain file into the new release's tree under its install

@@ -244,23 +244,18 @@ TUpgradeRun::Result TUpgradeRun::run()
         tell(missing ? UpgradeMessages::notApplied() : UpgradeMessages::packageNotApplied());
         return discard(NotApplied);
     }
+    // Switched here, or staged for the helper that switches once the console has ended.
     std::string switchError;
-    if (m_settings.handOver) {
-        if (!platform::prepareHandOver(folders.releaseFolders(), switchError)) {
-            qCWarning(lcUpgrade) << "release" << info.version << "not installed:" << switchError.c_str();
-            tell(UpgradeMessages::notInstalled());
-            return discard(NotApplied);
-        }
-        platform::removeTree(folders.incoming().toStdString());
-        qCInfo(lcUpgrade) << "release" << info.version << "staged; the switch helper puts it in place";
-        return Installed;
-    }
-    if (!platform::switchRelease(folders.releaseFolders(), switchError, nullptr, m_settings.moveHook)) {
+    const bool placed = m_settings.handOver
+        ? platform::prepareHandOver(folders.releaseFolders(), switchError)
+        : platform::switchRelease(folders.releaseFolders(), switchError, nullptr, m_settings.moveHook);
+    if (!placed) {
         qCWarning(lcUpgrade) << "release" << info.version << "not installed:" << switchError.c_str();
         tell(UpgradeMessages::notInstalled());
         return discard(NotApplied);
     }
     platform::removeTree(folders.incoming().toStdString());
-    qCInfo(lcUpgrade) << "release" << info.version << "installed";
+    qCInfo(lcUpgrade) << "release" << info.version
+                      << (m_settings.handOver ? "staged; the switch helper puts it in place" : "installed");
     return Installed;
 }

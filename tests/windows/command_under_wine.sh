@@ -131,6 +131,18 @@ wait_window() {
   return 1
 }
 click() { xdotool mousemove "$1" "$2" click 1; sleep 0.5; }
+# Filters the list by state (the keys that pick it in the state filter's
+# list), takes the first slot listed (screenshot $1) and presses the command
+# button. The places are the main window's layout, from its top left corner.
+command_on_first_slot() {
+  click $((mx + 385)) $((my + 35))
+  xdotool key "$2" Return
+  sleep 3
+  click $((mx + 238)) $((my + 225))
+  import -window root "$shots/$1" 2>/dev/null
+  click $((mx + 744)) $((my + 537))
+  sleep 2
+}
 
 step "the console: log in, list the slots waiting, install the first"
 show_console
@@ -143,14 +155,7 @@ main_at="$(wait_window largest)" || { fail "no main window (see $shots/after-log
 read -r mx my <<<"$main_at"
 # The state filter (its list opens on the click): one step down from
 # "선택하세요" is the first state, 설치대기 (1); the list is read again with it.
-click $((mx + 385)) $((my + 35))
-xdotool key Down Return
-sleep 3
-# The first slot listed, then the command button.
-click $((mx + 238)) $((my + 225))
-import -window root "$shots/list.png" 2>/dev/null
-click $((mx + 744)) $((my + 537))
-sleep 2
+command_on_first_slot list.png Down
 import -window root "$shots/question.png" 2>/dev/null
 xdotool key Return
 # The store, confirmed as shown: each typed field gets its shown value,
@@ -239,13 +244,7 @@ left="$(subkeys)" || fail "reg query $pos_keys: $(cat "$work/reg-keys.txt")"
 [[ " $left" == *" Did "* ]] || fail "could not seed the key Did"
 histories="$(ho "SELECT COUNT(*) FROM ECM_AUTH_HISTORY")"
 # The state filter's last entry is 반납; A0005 comes first in it.
-click $((mx + 385)) $((my + 35))
-xdotool key End Return
-sleep 3
-click $((mx + 238)) $((my + 225))
-import -window root "$shots/return-list.png" 2>/dev/null
-click $((mx + 744)) $((my + 537))
-sleep 2
+command_on_first_slot return-list.png End
 xdotool key Return
 sleep 3
 import -window root "$shots/return-done.png" 2>/dev/null
